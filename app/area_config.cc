@@ -1,0 +1,70 @@
+#include "app/area_config.h"
+
+#include <cstdio>
+
+#include "runtime/console.h"
+#include "runtime/fatal_stop.h"
+
+namespace quill {
+
+AreaTable areaTable;
+TextFile configFile;
+
+namespace {
+
+constexpr std::uint8_t BlinkingLightRed = 140;
+constexpr std::uint8_t LightRed = 12;
+
+// The table is full: the pairs after the hundredth are counted, so that the
+// sysop hears how many areas the list goes without.
+void CountAreasLeftOut() {
+  std::uint8_t ignored[1];
+  std::uint16_t length = 0;
+  while (!AtEndOfText(configFile)) {
+    CheckIo();
+    ++areaTable.areasLeftOut;
+    ReadLine(configFile, ignored, length, 0);
+    CheckIo();
+    ReadLine(configFile, ignored, length, 0);
+    CheckIo();
+  }
+  CheckIo();
+  if (areaTable.areasLeftOut == 0) return;
+  char count[8];
+  std::snprintf(count, sizeof count, "%d", areaTable.areasLeftOut);
+  SetTextColor(LightRed);
+  WriteLine(console, {"pcbfile.cfg names ", count, " more areas than the 100 it can hold; they were left out."});
+  CheckIo();
+  RestoreNormalAttribute();
+}
+
+}  // namespace
+
+void ReadAreaConfig() {
+  areaTable.areaCount = 0;
+  areaTable.areasLeftOut = 0;
+  OpenRead(configFile, "pcbfile.cfg");
+  if (TakeIoResult() != 0) {
+    ClearWindow();
+    SetTextColor(BlinkingLightRed);
+    WriteLine(console, "Config File Not Found!");
+    CheckIo();
+    RestoreNormalAttribute();
+    EndProgram(0);
+  }
+  while (!AtEndOfText(configFile)) {
+    CheckIo();
+    if (areaTable.areaCount == MaxAreas) {
+      CountAreasLeftOut();
+      return;
+    }
+    const int entry = areaTable.areaCount++;
+    ReadLine(configFile, areaTable.listingPath[entry]);
+    CheckIo();
+    ReadLine(configFile, areaTable.areaTitle[entry]);
+    CheckIo();
+  }
+  CheckIo();
+}
+
+}  // namespace quill

@@ -1,0 +1,34 @@
+// The area table and its reader: "pcbfile.cfg", a text file of line pairs,
+// the path of an area's listing and the area's title.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/byte_string.h"
+#include "runtime/text_file.h"
+
+namespace quill {
+
+inline constexpr int MaxAreas = 100;
+inline constexpr std::uint16_t MaxListingPathLength = 255;
+inline constexpr std::uint16_t MaxAreaTitleLength = 80;
+
+/// The areas of the configuration, in the order of the file. Filled once by
+/// ReadAreaConfig, then only read. Entry i of the configuration is index i - 1.
+struct AreaTable {
+  ByteString<MaxListingPathLength> listingPath[MaxAreas];
+  ByteString<MaxAreaTitleLength> areaTitle[MaxAreas];
+  std::int16_t areaCount = 0;
+  std::int16_t areasLeftOut = 0;  // pairs after the hundredth, counted but not kept
+};
+
+extern AreaTable areaTable;
+
+/// The configuration file, opened by ReadAreaConfig and never closed.
+extern TextFile configFile;
+
+/// Reads "pcbfile.cfg" into the area table. When the file cannot be opened,
+/// says "Config File Not Found!" and ends the program with code 0.
+void ReadAreaConfig();
+
+}  // namespace quill

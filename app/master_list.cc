@@ -1,0 +1,57 @@
+#include "app/master_list.h"
+
+#include "app/area_config.h"
+#include "runtime/console.h"
+#include "runtime/fatal_stop.h"
+
+namespace quill {
+
+TextFile masterList;
+TextFile listingFile;
+
+namespace {
+
+constexpr std::uint8_t White = 15;
+
+// A listing that is the list itself, under any name or link, would copy its
+// own growing end into itself until the disk is full.
+void RefuseListingThatIsTheList() {
+  if (pendingIoResult == 0 && IsSameFile(listingFile, masterList)) {
+    pendingIoResult = ErrorNumber(DosError::AccessDenied);
+  }
+}
+
+}  // namespace
+
+void WriteMasterList() {
+  CreateWrite(masterList, "pcbfiles.lst");
+  CheckIo();
+  const int lastArea = areaTable.areaCount;
+  for (int entry = 0; entry < lastArea; ++entry) {
+    const auto& path = areaTable.listingPath[entry];
+    OpenRead(listingFile, path.View());
+    RefuseListingThatIsTheList();
+    CheckIo();
+    SetTextColor(White);
+    WriteLine(console, {"Adding ", path.View(), " to pcbfiles.lst"});
+    CheckIo();
+    WriteLine(masterList, {"File Area: ", areaTable.areaTitle[entry].View()});
+    CheckIo();
+    WriteLine(masterList, "");
+    CheckIo();
+    while (!AtEndOfText(listingFile)) {
+      CheckIo();
+      const std::uint8_t byte = ReadChar(listingFile);
+      CheckIo();
+      WriteText(masterList, byte);
+      CheckIo();
+    }
+    CheckIo();
+    CloseText(listingFile);
+    CheckIo();
+  }
+  CloseText(masterList);
+  CheckIo();
+}
+
+}  // namespace quill

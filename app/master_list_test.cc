@@ -1,0 +1,162 @@
+#include "app/master_list.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/area_config.h"
+#include "runtime/dos_error.h"
+#include "tests/support/board_fixture.h"
+
+namespace quill {
+namespace {
+
+using Areas = std::vector<std::pair<std::string, std::string>>;  // path, title
+
+void SetAreas(const Areas& areas) {
+  areaTable.areaCount = 0;
+  for (const auto& [path, title] : areas) {
+    areaTable.listingPath[areaTable.areaCount].Assign(ByteView(path));
+    areaTable.areaTitle[areaTable.areaCount].Assign(ByteView(title));
+    ++areaTable.areaCount;
+  }
+}
+
+std::string Heading(const std::string& title) { return "File Area: " + title + "\r\n\r\n"; }
+
+std::string AllBytesButEndOfText() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) {
+    if (b != 0x1A) bytes += static_cast<char>(b);
+  }
+  return bytes;
+}
+
+struct ListingCase {
+  const char* name;
+  std::string listing;
+  std::string copied;
+};
+
+class MasterListCopy : public testing::BoardTest,
+                       public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(MasterListCopy, CopiesTheListingUpToItsEndOfText) {
+  board_.Write("a.lst", GetParam().listing);
+  SetAreas({{"a.lst", "Area A"}});
+  WriteMasterList();
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Area A") + GetParam().copied);
+  EXPECT_EQ(ScreenRow(1), "Adding a.lst to pcbfiles.lst");
+  EXPECT_EQ(ConsoleScreen().cells[0][0].attribute, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Listings, MasterListCopy,
+    ::testing::Values(ListingCase{"Lines", "x\r\ny\r\n", "x\r\ny\r\n"},
+                      ListingCase{"Empty", "", ""},
+                      ListingCase{"EndOfTextFirst", "\x1a" "abc", ""},
+                      ListingCase{"EndOfTextInside", "ab\x1a" "cd", "ab"},
+                      ListingCase{"RunOfEndOfText", "ab\r\n\x1a\x1a\x1a\r\n", "ab\r\n"},
+                      ListingCase{"MixedLineEndsAndNul", std::string("a\nb\rc\r\n\0d", 9),
+                                  std::string("a\nb\rc\r\n\0d", 9)},
+                      ListingCase{"EveryCodePage437Byte", AllBytesButEndOfText() + AllBytesButEndOfText(),
+                                  AllBytesButEndOfText() + AllBytesButEndOfText()},
+                      ListingCase{"ManyBlocks", std::string(128 * 40 + 7, 'm') + "\x1a",
+                                  std::string(128 * 40 + 7, 'm')}),
+    [](const ::testing::TestParamInfo<ListingCase>& info) { return info.param.name; });
+
+class MasterList : public testing::BoardTest {};
+
+TEST_F(MasterList, NoAreasGiveAnEmptyListAndNoConsoleLine) {
+  board_.Write("pcbfiles.lst", "old contents");
+  SetAreas({});
+  WriteMasterList();
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), "");
+  EXPECT_EQ(ScreenRow(1), "");
+}
+
+TEST_F(MasterList, AreasFollowInOrderWithNothingAddedBetween) {
+  board_.Write("pcbfiles.lst", std::string(5000, 'o'));
+  board_.Write("one.lst", "first\r\nz");
+  board_.Write("sub/two.lst", "second\r\n");
+  SetAreas({{"one.lst", "One"}, {"sub/two.lst", "Two"}, {"one.lst", ""}});
+  WriteMasterList();
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            "File Area: One\r\n\r\nfirst\r\nzFile Area: Two\r\n\r\nsecond\r\n"
+            "File Area: \r\n\r\nfirst\r\nz");
+  EXPECT_EQ(ScreenRow(1), "Adding one.lst to pcbfiles.lst");
+  EXPECT_EQ(ScreenRow(2), "Adding sub/two.lst to pcbfiles.lst");
+  EXPECT_EQ(ScreenRow(3), "Adding one.lst to pcbfiles.lst");
+}
+
+TEST_F(MasterList, APathOver79CharactersOpensItsFirst79AndShowsTheWholePath) {
+  const std::string name79 = std::string(75, 'n') + ".lst";
+  const std::string path = name79 + "-and-more-that-no-file-system-sees";
+  board_.Write(name79, "found");
+  SetAreas({{path, "Long"}});
+  WriteMasterList();
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Long") + "found");
+  const std::string line = "Adding " + path + " to pcbfiles.lst";
+  EXPECT_EQ(ScreenRow(1), line.substr(0, 80));
+  EXPECT_EQ(ScreenRow(2), line.substr(80));
+}
+
+TEST_F(MasterList, AnEmptyPathReadsStandardInputAndLeavesItOpen) {
+  board_.Write("stdin", "piped\r\nlines\x1a" "after");
+  const int saved = dup(STDIN_FILENO);
+  const int input = open("stdin", O_RDONLY);
+  ASSERT_GE(input, 0);
+  ASSERT_EQ(dup2(input, STDIN_FILENO), STDIN_FILENO);
+  close(input);
+  SetAreas({{"", ""}, {"", "Again"}});
+  WriteMasterList();
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1) << "standard input stays open";
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  // The second area starts where the first stopped: at the same 0x1A.
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("") + "piped\r\nlines" + Heading("Again"));
+  EXPECT_EQ(ScreenRow(1), "Adding  to pcbfiles.lst");
+}
+
+TEST_F(MasterList, AListingThatCannotBeOpenedStopsBeforeItsAddingLine) {
+  struct Case {
+    const char* name;
+    std::string path;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"missing file", "missing.lst", ErrorNumber(DosError::FileNotFound)},
+      {"missing directory", "nodir/x.lst", ErrorNumber(DosError::PathNotFound)},
+      {"directory", "adir", ErrorNumber(DosError::AccessDenied)},
+      {"the list itself", "pcbfiles.lst", ErrorNumber(DosError::AccessDenied)},
+      {"the list by another name", "./pcbfiles.lst", ErrorNumber(DosError::AccessDenied)},
+      {"a link to the list", "link.lst", ErrorNumber(DosError::AccessDenied)},
+  };
+  board_.Write("good.lst", "good\r\n");
+  board_.Write("adir/placeholder", "");
+  ASSERT_EQ(symlink("pcbfiles.lst", "link.lst"), 0);
+  for (const Case& c : cases) {
+    EXPECT_EXIT(
+        {
+          TranscriptInto("screen");
+          SetAreas({{"good.lst", "Good"}, {c.path, "Bad"}, {"good.lst", "Never"}});
+          WriteMasterList();
+        },
+        ::testing::ExitedWithCode(c.exitCode), "")
+        << c.name;
+    EXPECT_EQ(board_.Read("screen"), "Adding good.lst to pcbfiles.lst\n") << c.name;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Good") + "good\r\n") << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quill

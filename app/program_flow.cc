@@ -1,0 +1,26 @@
+#include "app/program_flow.h"
+
+#include "app/area_config.h"
+#include "app/master_list.h"
+#include "presentation/credits.h"
+#include "runtime/console.h"
+#include "runtime/fatal_stop.h"
+
+namespace quill {
+
+void RunProgram() {
+  StartTextFiles();
+  StartConsole();
+  ClearWindow();
+  ReadAreaConfig();
+  WriteMasterList();
+  SetTextColor(15);
+  WriteLine(console, "Finished!  Wrote to pcbfiles.lst.");
+  CheckIo();
+  WriteLine(console, ProgramTitle);
+  CheckIo();
+  ShowCredits();
+  EndProgram(0);
+}
+
+}  // namespace quill

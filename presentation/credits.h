@@ -1,0 +1,22 @@
+// The closing animation: the title and the author credit brighten and fade
+// again below the closing lines.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quill {
+
+inline constexpr std::string_view ProgramTitle = "Quillaborontesvarnique 1.0\xE1";
+inline constexpr std::string_view AuthorCredit = "QUAB[VLX].[GOP]";
+inline constexpr int TitleColumn = 27;
+inline constexpr int CreditColumn = 32;
+inline constexpr int StepDelayMs = 140;
+inline constexpr std::uint8_t FadeColors[] = {8, 7, 15, 7, 8};
+
+/// Draws the title and then the credit five times each at one place, 140 ms
+/// apart, in the FadeColors; leaves the cursor right behind the credit and
+/// the normal attribute in effect.
+void ShowCredits();
+
+}  // namespace quill

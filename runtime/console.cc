@@ -1,0 +1,202 @@
+#include "runtime/console.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include "runtime/break_request.h"
+#include "runtime/fatal_stop.h"
+#include "runtime/terminal_output.h"
+#include "runtime/terminal_session.h"
+
+namespace quill {
+
+TextFile console;
+ConsoleTrace consoleTrace;
+
+namespace {
+
+struct ConsoleState {
+  bool started = false;
+  ConsoleMode mode = ConsoleMode::ModelOnly;
+  std::uint8_t normalAttribute = LightGreyOnBlack;
+  Screen screen;
+  TerminalView view;
+  OutputSink sink;
+};
+ConsoleState state;
+
+void MeasureTerminal(int handle, int& columns, int& rows) {
+  struct winsize size {};
+  columns = ScreenColumns;
+  rows = DefaultScreenRows;
+  if (ioctl(handle, TIOCGWINSZ, &size) == 0) {
+    if (size.ws_col > 0) columns = size.ws_col;
+    if (size.ws_row > 0) rows = size.ws_row;
+  }
+}
+
+void TraceEvent(ConsoleTrace::Event event) {
+  if (consoleTrace.count < ConsoleTrace::MaxEvents) consoleTrace.events[consoleTrace.count++] = event;
+}
+
+void WriteRowsInUse() {
+  const int lastRow = LastRowInUse(state.screen);
+  for (int row = 0; row < lastRow; ++row) WriteTranscriptRow(state.screen.cells[row], state.sink);
+}
+
+// Draws the model and remembers how a signal can leave the terminal tidy.
+void ShowOnTerminal() {
+  if (terminalRedrawRequested != 0) {
+    terminalRedrawRequested = 0;
+    MeasureTerminal(state.sink.handle, state.view.columns, state.view.rows);
+    state.view.known = false;
+  }
+  RenderToTerminal(state.screen, state.view, state.normalAttribute, state.sink);
+  for (; state.screen.pendingBells > 0; --state.screen.pendingBells) SinkAppend(state.sink, "\a", 1);
+  SinkFlush(state.sink);
+  char restore[32];
+  SetRestoreSequence(restore, FreshLineSequence(state.screen, state.view, restore));
+}
+
+void PutBytes(ByteView bytes) {
+  for (std::size_t i = 0; i < bytes.length; ++i) {
+    if (!PutByte(state.screen, bytes.data[i])) continue;
+    if (state.mode == ConsoleMode::Terminal) {
+      ++state.view.pendingScrolls;
+    } else if (state.mode == ConsoleMode::Transcript) {
+      WriteTranscriptRow(state.screen.scrolledOff, state.sink);
+    }
+  }
+}
+
+std::uint16_t SinkErrorNumber() {
+  if (state.sink.error == 0) return 0;
+  return ErrorNumber(DosErrorFromErrno(state.sink.error, IoDirection::Write));
+}
+
+}  // namespace
+
+void StartConsole() {
+  if (isatty(STDOUT_FILENO)) {
+    int columns = ScreenColumns;
+    int rows = DefaultScreenRows;
+    MeasureTerminal(STDOUT_FILENO, columns, rows);
+    StartConsoleFor(ConsoleMode::Terminal, STDOUT_FILENO, rows);
+    state.view.columns = columns;
+    state.view.rows = rows;
+  } else {
+    StartConsoleFor(ConsoleMode::Transcript, STDOUT_FILENO, DefaultScreenRows);
+  }
+}
+
+void StartConsoleFor(ConsoleMode mode, int handle, int rows) {
+  state.started = true;
+  state.mode = mode;
+  state.normalAttribute = LightGreyOnBlack;
+  ResetScreen(state.screen, rows, state.normalAttribute);
+  state.view = TerminalView{};
+  state.view.rows = state.screen.rows;
+  state.sink.handle = handle;
+  state.sink.error = 0;
+  state.sink.length = 0;
+  console = TextFile{};
+  console.device = FileDevice::Console;
+  console.mode = FileMode::Writing;
+  console.handle = handle;
+  console.standardStream = true;
+  InstallBreakHandler();
+  if (mode == ConsoleMode::Terminal) BeginTerminalSession(handle);
+}
+
+void ClearWindow() {
+  // The transcript keeps what the window held before it is wiped.
+  if (state.mode == ConsoleMode::Transcript) WriteRowsInUse();
+  ClearScreen(state.screen);
+}
+
+void SetTextColor(std::uint8_t color) {
+  const std::uint8_t foreground =
+      color < 16 ? color : static_cast<std::uint8_t>((color & 0x0F) | BlinkBit);
+  state.screen.currentAttribute =
+      static_cast<std::uint8_t>((state.screen.currentAttribute & BackgroundBits) | foreground);
+}
+
+void RestoreNormalAttribute() { state.screen.currentAttribute = state.normalAttribute; }
+std::uint8_t NormalAttribute() { return state.normalAttribute; }
+std::uint8_t CurrentAttribute() { return state.screen.currentAttribute; }
+
+void MoveCursor(int column, int row) { MoveScreenCursor(state.screen, column, row); }
+int CursorRow() { return state.screen.cursorRow; }
+int CursorColumn() { return state.screen.cursorColumn; }
+int WindowRows() { return state.screen.rows; }
+const Screen& ConsoleScreen() { return state.screen; }
+
+void PauseMs(int delayMs) {
+  if (consoleTrace.enabled) {
+    TraceEvent({ConsoleTrace::Kind::Pause, delayMs, 0, 0, 0});
+    if (++consoleTrace.pausesSeen == consoleTrace.breakAtPause) std::raise(SIGINT);
+    return;
+  }
+  if (delayMs <= 0) return;
+  struct timespec until {};
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += delayMs / 1000;
+  until.tv_nsec += static_cast<long>(delayMs % 1000) * 1000000L;
+  if (until.tv_nsec >= 1000000000L) {
+    until.tv_sec += 1;
+    until.tv_nsec -= 1000000000L;
+  }
+  // An absolute deadline: a signal that cuts the sleep short cannot shorten the wait.
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
+void ConsoleWriteBytes(ByteView bytes) {
+  if (consoleTrace.enabled && !consoleTrace.statementOpen) {
+    consoleTrace.statementOpen = true;
+    TraceEvent({ConsoleTrace::Kind::Write, 0, state.screen.cursorColumn, state.screen.cursorRow,
+                state.screen.currentAttribute});
+  }
+  PutBytes(bytes);
+}
+
+void ConsoleEndStatement() {
+  consoleTrace.statementOpen = false;
+  if (state.mode == ConsoleMode::Terminal) {
+    ShowOnTerminal();
+  } else if (state.mode == ConsoleMode::Transcript) {
+    SinkFlush(state.sink);
+  }
+  if (breakRequested != 0) EndProgram(255);
+  if (state.sink.error != 0 && pendingIoResult == 0) pendingIoResult = SinkErrorNumber();
+}
+
+ConsoleClosing CloseConsole() {
+  ConsoleClosing closing;
+  if (!state.started) return closing;
+  state.started = false;
+  if (breakRequested != 0) {
+    breakRequested = 0;
+    DiscardTypedKeys();
+    PutBytes("^C\r\n");
+    closing.breakTaken = true;
+  }
+  if (state.mode == ConsoleMode::Terminal) {
+    ShowOnTerminal();
+    FinishTerminal(state.screen, state.view, state.sink);
+    SinkFlush(state.sink);
+    EndTerminalSession();
+  } else if (state.mode == ConsoleMode::Transcript) {
+    WriteRowsInUse();
+    SinkFlush(state.sink);
+  }
+  console.mode = FileMode::Closed;
+  closing.error = SinkErrorNumber();
+  return closing;
+}
+
+}  // namespace quill

@@ -1,0 +1,87 @@
+// The console: the screen model, its text file, colours, cursor, pause and
+// the break key, drawn onto the terminal or written as a plain transcript.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/byte_string.h"
+#include "runtime/screen.h"
+#include "runtime/text_file.h"
+
+namespace quill {
+
+/// How the screen reaches standard output.
+enum class ConsoleMode : std::uint8_t {
+  Terminal,    // drawn with ANSI/VT sequences onto a terminal
+  Transcript,  // plain UTF-8 lines: each row as it scrolls off, the rest at the end
+  ModelOnly,   // nowhere: the model alone, for tests
+};
+
+/// The console text file, open for writing once the console is started.
+extern TextFile console;
+
+/// Starts the console on standard output: Terminal when it is a terminal,
+/// Transcript otherwise. The normal attribute is light grey on black.
+void StartConsole();
+
+/// Starts the console in `mode` on `handle` with a screen of `rows` rows.
+void StartConsoleFor(ConsoleMode mode, int handle, int rows);
+
+void ClearWindow();
+
+/// CurrentAttribute becomes (CurrentAttribute AND 0x70) OR f, where f is
+/// `color` below 16 and (color AND 0x0F) OR 0x80 (blink) otherwise.
+void SetTextColor(std::uint8_t color);
+void RestoreNormalAttribute();
+std::uint8_t NormalAttribute();
+std::uint8_t CurrentAttribute();
+
+/// Moves the cursor when the position lies inside the window.
+void MoveCursor(int column, int row);
+int CursorRow();
+int CursorColumn();
+int WindowRows();
+
+/// Waits `delayMs` milliseconds, all of them even when signals arrive.
+void PauseMs(int delayMs);
+
+/// The screen model as the program has written it.
+const Screen& ConsoleScreen();
+
+struct ConsoleClosing {
+  bool breakTaken = false;  // a break request was acted upon: exit with 255
+  std::uint16_t error = 0;  // the screen could not be written out
+};
+
+/// The console's end: acts on a pending break request ("^C" CR LF), shows
+/// the rest of the screen and restores the terminal.
+ConsoleClosing CloseConsole();
+
+// Used by the console text file: the bytes of a write statement, then its end,
+// when the text is shown and a break request is acted upon.
+void ConsoleWriteBytes(ByteView bytes);
+void ConsoleEndStatement();
+
+/// Test seam. While `enabled`, PauseMs records its wait instead of sleeping,
+/// and every write statement records where it began and in which attribute.
+struct ConsoleTrace {
+  enum class Kind : std::uint8_t { Pause, Write };
+  struct Event {
+    Kind kind = Kind::Pause;
+    int delayMs = 0;
+    int column = 0;
+    int row = 0;
+    std::uint8_t attribute = 0;
+  };
+  static constexpr int MaxEvents = 64;
+
+  bool enabled = false;
+  int breakAtPause = 0;  // when > 0: the break key is pressed during that pause (1 is the first)
+  int pausesSeen = 0;
+  bool statementOpen = false;
+  int count = 0;
+  Event events[MaxEvents];
+};
+extern ConsoleTrace consoleTrace;
+
+}  // namespace quill

@@ -1,0 +1,140 @@
+#include "runtime/console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "runtime/break_request.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill {
+namespace {
+
+using testing::TempDir;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartTextFiles();
+    StartConsoleFor(ConsoleMode::ModelOnly, -1, 25);
+  }
+  void TearDown() override {
+    CloseConsole();
+    pendingIoResult = 0;
+  }
+  static std::string Row(int row) {
+    std::string text;
+    for (const Cell& cell : ConsoleScreen().cells[row - 1]) text += static_cast<char>(cell.glyph);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+};
+
+TEST_F(ConsoleTest, SetTextColorKeepsTheBackgroundAndMakesHighColoursBlink) {
+  EXPECT_EQ(NormalAttribute(), LightGreyOnBlack);
+  EXPECT_EQ(CurrentAttribute(), LightGreyOnBlack);
+  struct Step {
+    std::uint8_t color;
+    std::uint8_t attribute;
+  };
+  for (const Step& step : {Step{140, 0x8C}, Step{8, 0x08}, Step{15, 0x0F}, Step{30, 0x8E},
+                           Step{0x7F, 0x8F}, Step{0, 0x00}}) {
+    SetTextColor(step.color);
+    EXPECT_EQ(CurrentAttribute(), step.attribute) << "SetTextColor " << int(step.color);
+  }
+  RestoreNormalAttribute();
+  EXPECT_EQ(CurrentAttribute(), LightGreyOnBlack);
+}
+
+TEST_F(ConsoleTest, WriteStatementsFollowTheByteRulesAndTheCurrentAttribute) {
+  SetTextColor(140);
+  WriteLine(console, "Config File Not Found!");
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(Row(1), "Config File Not Found!");
+  EXPECT_EQ(ConsoleScreen().cells[0][0].attribute, 0x8C);
+  EXPECT_EQ(CursorRow(), 2);
+  EXPECT_EQ(CursorColumn(), 1);
+  MoveCursor(5, 26);
+  EXPECT_EQ(CursorRow(), 2) << "outside the window: the cursor stays";
+  ClearWindow();
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(CursorRow(), 1);
+}
+
+TEST(ConsoleTranscript, IsPlainTextRowByRowWithoutEscapeSequences) {
+  TempDir dir;
+  const int handle = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(handle, 0);
+  StartTextFiles();
+  StartConsoleFor(ConsoleMode::Transcript, handle, 25);
+  for (int i = 1; i <= 30; ++i) WriteLine(console, {"line ", ByteView(std::to_string(i))});
+  SetTextColor(15);
+  WriteText(console, "path \x1b[2J \xe1");
+  MoveCursor(10, 1);
+  WriteText(console, "X");
+  const ConsoleClosing closing = CloseConsole();
+  close(handle);
+  EXPECT_EQ(closing.error, 0);
+  EXPECT_FALSE(closing.breakTaken);
+  std::string expected;
+  for (int i = 1; i <= 6; ++i) expected += "line " + std::to_string(i) + "\n";
+  expected += "line 7   X\n";
+  for (int i = 8; i <= 30; ++i) expected += "line " + std::to_string(i) + "\n";
+  expected += "path ←[2J ß\n";
+  EXPECT_EQ(dir.Read("out"), expected);
+}
+
+TEST(ConsoleTranscript, AWriteThatFailsIsAnErrorNumber) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  close(pipeEnds[0]);
+  StartTextFiles();
+  StartConsoleFor(ConsoleMode::Terminal, pipeEnds[1], 25);
+  WriteLine(console, "nobody reads this");
+  EXPECT_EQ(TakeIoResult(), ErrorNumber(DosError::HardwareFailure));
+  const ConsoleClosing closing = CloseConsole();
+  EXPECT_EQ(closing.error, ErrorNumber(DosError::HardwareFailure));
+  close(pipeEnds[1]);
+}
+
+TEST(ConsoleBreak, IsActedUponAtTheEndOfTheNextWriteStatement) {
+  TempDir dir;
+  EXPECT_EXIT(
+      {
+        const int handle = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        StartTextFiles();
+        StartConsoleFor(ConsoleMode::Transcript, handle, 25);
+        std::raise(SIGINT);
+        MoveCursor(1, 1);
+        PauseMs(1);
+        WriteText(console, "before");
+        WriteText(console, "never");
+      },
+      ::testing::ExitedWithCode(255), "");
+  EXPECT_EQ(dir.Read("out"), "before^C\n");
+}
+
+TEST(ConsolePause, WaitsItsFullTimeThroughSignals) {
+  struct sigaction action {};
+  action.sa_handler = [](int) {};
+  sigaction(SIGUSR1, &action, nullptr);
+  std::thread interrupter([self = pthread_self()] {
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      pthread_kill(self, SIGUSR1);
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  PauseMs(120);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  interrupter.join();
+  EXPECT_GE(waited, std::chrono::milliseconds(120));
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,36 @@
+// DOS error numbers, and the one place where operating-system errors become them.
+#pragma once
+
+#include <cstdint>
+
+namespace quill {
+
+/// The error numbers that file and console operations leave in pendingIoResult.
+enum class DosError : std::uint16_t {
+  None = 0,
+  FileNotFound = 2,
+  PathNotFound = 3,
+  TooManyOpenFiles = 4,
+  AccessDenied = 5,
+  DiskFull = 101,
+  FileNotOpen = 103,
+  FileNotOpenForInput = 104,
+  FileNotOpenForOutput = 105,
+  WriteProtected = 150,
+  DeviceWriteFault = 160,
+  DeviceReadFault = 161,
+  HardwareFailure = 162,
+};
+
+/// What an operation was doing when the operating system refused it; a device
+/// fault is reported differently for reading and for writing.
+enum class IoDirection : std::uint8_t { Read, Write };
+
+/// The DOS error number for an errno value. ENOENT always gives FileNotFound;
+/// telling a missing directory from a missing file needs the path (see
+/// text_file.cc).
+DosError DosErrorFromErrno(int errnoValue, IoDirection direction);
+
+constexpr std::uint16_t ErrorNumber(DosError error) { return static_cast<std::uint16_t>(error); }
+
+}  // namespace quill

@@ -1,0 +1,82 @@
+#include "runtime/fatal_stop.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "runtime/console.h"
+
+namespace quill {
+
+namespace {
+
+struct SourceUnit {
+  std::string_view fileSuffix;
+  std::uint16_t number;
+};
+
+// The unit numbers that locations report, one for each source file that
+// holds checked statements. They stay the same from build to build.
+constexpr SourceUnit sourceUnits[] = {
+    {"app/program_flow.cc", 0x0001},
+    {"app/area_config.cc", 0x0002},
+    {"app/master_list.cc", 0x0003},
+    {"presentation/credits.cc", 0x0004},
+};
+
+std::uint16_t UnitNumber(std::string_view fileName) {
+  for (const SourceUnit& unit : sourceUnits) {
+    if (fileName.ends_with(unit.fileSuffix)) return unit.number;
+  }
+  return 0x00FF;  // any other file, tests among them
+}
+
+void WriteAll(int handle, const char* text, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = write(handle, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nobody is left to tell
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+void FormatLocation(const std::source_location& where, char (&out)[10]) {
+  std::snprintf(out, sizeof out, "%04X:%04X", UnitNumber(where.file_name()),
+                static_cast<unsigned>(where.line() & 0xFFFF));
+}
+
+std::size_t FormatRuntimeError(std::uint16_t errorNumber, const std::source_location& where,
+                               char (&out)[40]) {
+  char location[10];
+  FormatLocation(where, location);
+  int length = std::snprintf(out, sizeof out, "Runtime error %03u at %s.\r\n",
+                             static_cast<unsigned>(errorNumber & 0xFF), location);
+  return static_cast<std::size_t>(length);
+}
+
+void EndProgram(int code) {
+  const ConsoleClosing closing = CloseConsole();
+  if (closing.breakTaken) std::exit(255);
+  // A transcript that could not be written is no complete run.
+  if (code == 0 && closing.error != 0) code = closing.error;
+  std::exit(code & 0xFF);
+}
+
+void FatalStop(std::uint16_t errorNumber, const std::source_location& where) {
+  FlushFilesOpenForWriting();
+  const ConsoleClosing closing = CloseConsole();
+  if (closing.breakTaken) std::exit(255);
+  char line[40];
+  const std::size_t length = FormatRuntimeError(errorNumber, where, line);
+  WriteAll(STDOUT_FILENO, line, length);
+  std::exit(errorNumber & 0xFF);
+}
+
+}  // namespace quill

@@ -1,0 +1,85 @@
+#include "runtime/screen.h"
+
+#include <cstring>
+
+namespace quill {
+
+namespace {
+
+void FillRow(Cell (&row)[ScreenColumns], std::uint8_t attribute) {
+  for (Cell& cell : row) cell = Cell{' ', attribute};
+}
+
+// Moves the cursor one row down, scrolling the window up from the last row.
+bool LineFeed(Screen& screen) {
+  if (screen.cursorRow < screen.rows) {
+    ++screen.cursorRow;
+    return false;
+  }
+  std::memcpy(screen.scrolledOff, screen.cells[0], sizeof screen.scrolledOff);
+  std::memmove(screen.cells[0], screen.cells[1],
+               sizeof screen.cells[0] * static_cast<std::size_t>(screen.rows - 1));
+  FillRow(screen.cells[screen.rows - 1], screen.currentAttribute);
+  return true;
+}
+
+}  // namespace
+
+void ResetScreen(Screen& screen, int rows, std::uint8_t attribute) {
+  screen.rows = rows < 1 ? 1 : (rows > MaxScreenRows ? MaxScreenRows : rows);
+  screen.currentAttribute = attribute;
+  screen.pendingBells = 0;
+  for (auto& row : screen.cells) FillRow(row, attribute);
+  FillRow(screen.scrolledOff, attribute);
+  screen.cursorColumn = 1;
+  screen.cursorRow = 1;
+}
+
+void ClearScreen(Screen& screen) {
+  for (int row = 0; row < screen.rows; ++row) FillRow(screen.cells[row], screen.currentAttribute);
+  screen.cursorColumn = 1;
+  screen.cursorRow = 1;
+}
+
+bool PutByte(Screen& screen, std::uint8_t byte) {
+  switch (byte) {
+    case 7:
+      ++screen.pendingBells;
+      return false;
+    case 8:
+      if (screen.cursorColumn > 1) --screen.cursorColumn;
+      return false;
+    case 13:
+      screen.cursorColumn = 1;
+      return false;
+    case 10:
+      return LineFeed(screen);
+    default:
+      break;
+  }
+  screen.cells[screen.cursorRow - 1][screen.cursorColumn - 1] = Cell{byte, screen.currentAttribute};
+  if (screen.cursorColumn < ScreenColumns) {
+    ++screen.cursorColumn;
+    return false;
+  }
+  screen.cursorColumn = 1;
+  return LineFeed(screen);
+}
+
+void MoveScreenCursor(Screen& screen, int column, int row) {
+  if (column < 1 || column > ScreenColumns || row < 1 || row > screen.rows) return;
+  screen.cursorColumn = column;
+  screen.cursorRow = row;
+}
+
+int LastRowInUse(const Screen& screen) {
+  for (int row = screen.rows; row >= 1; --row) {
+    if (row == screen.cursorRow && screen.cursorColumn > 1) return row;
+    for (const Cell& cell : screen.cells[row - 1]) {
+      if (cell.glyph != ' ') return row;
+    }
+  }
+  return 0;
+}
+
+}  // namespace quill

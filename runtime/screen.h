@@ -1,0 +1,59 @@
+// The text screen as the program sees it: 80 columns of cells, each a code
+// page 437 byte and an attribute byte, a cursor, and the byte rules of a DOS
+// console.
+#pragma once
+
+#include <cstdint>
+
+namespace quill {
+
+inline constexpr int ScreenColumns = 80;
+inline constexpr int MaxScreenRows = 200;
+inline constexpr int DefaultScreenRows = 25;
+
+/// Light grey on black: the normal attribute of a DOS screen.
+inline constexpr std::uint8_t LightGreyOnBlack = 0x07;
+inline constexpr std::uint8_t BlinkBit = 0x80;
+inline constexpr std::uint8_t BackgroundBits = 0x70;
+
+/// One character cell.
+struct Cell {
+  std::uint8_t glyph = ' ';
+  std::uint8_t attribute = LightGreyOnBlack;
+
+  bool operator==(const Cell&) const = default;
+};
+
+/// The screen model. Positions are 1-based, column before row.
+struct Screen {
+  int rows = DefaultScreenRows;
+  int cursorColumn = 1;
+  int cursorRow = 1;
+  std::uint8_t currentAttribute = LightGreyOnBlack;
+  int pendingBells = 0;  // bells rung since the terminal last heard them
+  Cell cells[MaxScreenRows][ScreenColumns];
+  Cell scrolledOff[ScreenColumns];  // the top row that the last scroll pushed out
+};
+
+/// Starts an empty screen of `rows` rows (clamped to 1..MaxScreenRows).
+void ResetScreen(Screen& screen, int rows, std::uint8_t attribute);
+
+/// Fills the window with blanks in the current attribute; the cursor goes to
+/// column 1, row 1.
+void ClearScreen(Screen& screen);
+
+/// Applies one written byte: 7 rings the bell, 8 moves left (not past the
+/// edge), 13 goes to column 1, 10 goes down one row; any other byte fills the
+/// cell under the cursor and advances it, at once to the next row after the
+/// last column. Returns true when the byte scrolled the window up; the row
+/// pushed out is then in `scrolledOff`.
+bool PutByte(Screen& screen, std::uint8_t byte);
+
+/// Moves the cursor when (column, row) lies inside the window.
+void MoveScreenCursor(Screen& screen, int column, int row);
+
+/// The last row that holds anything: a non-blank cell, or the cursor when it
+/// is past column 1. 0 for an empty screen.
+int LastRowInUse(const Screen& screen);
+
+}  // namespace quill

@@ -1,0 +1,65 @@
+// Showing the screen model: drawn onto an ANSI/VT terminal by comparing each
+// cell with what the terminal already shows, or written as plain UTF-8 text
+// lines when standard output is no terminal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/screen.h"
+
+namespace quill {
+
+/// Bytes on their way to a descriptor. The first failed write is kept in
+/// `error` and all later output is dropped, so a dead terminal or a closed
+/// pipe never blocks the program's end.
+struct OutputSink {
+  int handle = -1;
+  int error = 0;  // errno of the first failed write
+  std::size_t length = 0;
+  char bytes[16384] = {};
+};
+
+void SinkAppend(OutputSink& sink, const char* text, std::size_t length);
+void SinkFlush(OutputSink& sink);
+
+/// What the terminal shows, as far as the program drew it.
+struct TerminalView {
+  int columns = ScreenColumns;    // the terminal's width
+  int rows = DefaultScreenRows;   // the terminal's height
+  bool known = false;             // false: clear and draw everything
+  int pendingScrolls = 0;         // model scrolls not yet shown
+  int cursorColumn = 0;           // the terminal's cursor; 0 when unknown
+  int cursorRow = 0;
+  int attribute = -1;             // the attribute the terminal draws in; -1 unknown
+  Cell shown[MaxScreenRows][ScreenColumns];
+};
+
+/// The attribute a cell is drawn in. A blank on the normal background before
+/// the first or after the last text of its row (the fill of a clear or a
+/// scroll) is drawn in the normal attribute, so it takes the terminal's own
+/// background; blanks between words keep their colour, so a line in white
+/// stays one unbroken bar on a light theme.
+std::uint8_t DrawnAttribute(Cell cell, std::uint8_t normalAttribute, bool betweenText);
+
+/// The SGR sequence that selects `attribute`; the normal attribute is the
+/// terminal's own default colours. Returns its length; `out` holds 24 bytes.
+std::size_t SelectAttribute(std::uint8_t attribute, std::uint8_t normalAttribute, char (&out)[24]);
+
+/// Brings the terminal up to the screen model, writing escape codes only for
+/// the cells that changed. Columns beyond the terminal's width stay undrawn.
+void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute,
+                      OutputSink& sink);
+
+/// Normal colours and the cursor at the start of a fresh line below
+/// everything in use; returns its length.
+std::size_t FreshLineSequence(const Screen& screen, const TerminalView& view, char (&out)[32]);
+
+/// The last drawing of a run: normal colours and the terminal's cursor at
+/// the start of a fresh line below everything in use.
+void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink);
+
+/// Writes one screen row as a UTF-8 text line, trailing blanks trimmed.
+void WriteTranscriptRow(const Cell (&row)[ScreenColumns], OutputSink& sink);
+
+}  // namespace quill

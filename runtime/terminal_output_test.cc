@@ -1,0 +1,126 @@
+#include "runtime/terminal_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quill {
+namespace {
+
+std::string Select(std::uint8_t attribute) {
+  char sequence[24];
+  return {sequence, SelectAttribute(attribute, LightGreyOnBlack, sequence)};
+}
+
+TEST(TerminalOutput, DosColoursBecomeSgrAndTheNormalAttributeIsTheDefault) {
+  EXPECT_EQ(Select(LightGreyOnBlack), "\x1b[0m");
+  EXPECT_EQ(Select(15), "\x1b[0;97;40m");
+  EXPECT_EQ(Select(8), "\x1b[0;90;40m");
+  EXPECT_EQ(Select(0x8C), "\x1b[0;91;40;5m");
+  EXPECT_EQ(Select(0x1E), "\x1b[0;93;44m");
+  EXPECT_EQ(Select(0x61), "\x1b[0;34;43m");
+}
+
+TEST(TerminalOutput, BlanksOutsideTheTextOfARowAreDrawnInTheNormalAttribute) {
+  EXPECT_EQ(DrawnAttribute(Cell{' ', 15}, LightGreyOnBlack, false), LightGreyOnBlack);
+  EXPECT_EQ(DrawnAttribute(Cell{' ', 0x8C}, LightGreyOnBlack, false), LightGreyOnBlack);
+  EXPECT_EQ(DrawnAttribute(Cell{' ', 15}, LightGreyOnBlack, true), 15);
+  EXPECT_EQ(DrawnAttribute(Cell{' ', 0x1F}, LightGreyOnBlack, false), 0x1F);
+  EXPECT_EQ(DrawnAttribute(Cell{'x', 15}, LightGreyOnBlack, false), 15);
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetScreen(screen_, 25, LightGreyOnBlack);
+    sink_.handle = -1;
+  }
+  // What one render writes, without sending it anywhere.
+  std::string Render() {
+    sink_.length = 0;
+    RenderToTerminal(screen_, view_, LightGreyOnBlack, sink_);
+    std::string written(sink_.bytes, sink_.length);
+    sink_.length = 0;
+    return written;
+  }
+  void Put(const std::string& bytes) {
+    for (char c : bytes) {
+      if (PutByte(screen_, static_cast<std::uint8_t>(c))) ++view_.pendingScrolls;
+    }
+  }
+
+  Screen screen_;
+  TerminalView view_;
+  OutputSink sink_;
+};
+
+TEST_F(RenderTest, TheFirstDrawingClearsThenOnlyChangedCellsAreWritten) {
+  Put("ab");
+  EXPECT_EQ(Render(), "\x1b[0m\x1b[H\x1b[2Jab");
+  EXPECT_EQ(Render(), "") << "nothing changed, nothing written";
+  screen_.currentAttribute = 15;
+  MoveScreenCursor(screen_, 2, 1);
+  Put("Z");
+  EXPECT_EQ(Render(), "\x1b[1;2H\x1b[0;97;40mZ");
+  MoveScreenCursor(screen_, 10, 5);
+  EXPECT_EQ(Render(), "\x1b[5;10H");
+}
+
+TEST_F(RenderTest, ControlBytesAndHighBytesAreGlyphsNeverControlSequences) {
+  Put(std::string("\x1b[31m\x1a\x00\x7f\xe1\xcd", 11));
+  const std::string written = Render();
+  EXPECT_NE(written.find("←[31m→ ⌂ß═"), std::string::npos) << written;
+  // Every escape byte is one the renderer wrote itself.
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == '\x1b') {
+      EXPECT_EQ(written[i + 1], '[');
+    } else {
+      EXPECT_GE(static_cast<unsigned char>(written[i]), 0x20) << "a raw control byte at " << i;
+    }
+  }
+}
+
+TEST_F(RenderTest, ANarrowTerminalShowsTheLeftPartOfEachRow) {
+  view_.columns = 40;
+  Put(std::string(80, 'x') + "next");
+  const std::string written = Render();
+  EXPECT_EQ(written, "\x1b[0m\x1b[H\x1b[2J" + std::string(40, 'x') + "\x1b[2;1Hnext");
+  EXPECT_EQ(view_.shown[0][40].glyph, ' ') << "column 41 is never drawn";
+}
+
+TEST_F(RenderTest, AScrollOfTheModelScrollsTheTerminal) {
+  Put("top\r\n");
+  Render();
+  for (int i = 0; i < 24; ++i) Put("\n");
+  Put("bottom");
+  const std::string written = Render();
+  EXPECT_EQ(written, "\x1b[25;1H\r\nbottom") << "one line feed at the bottom, then the new text";
+  EXPECT_EQ(view_.shown[0][0].glyph, ' ');
+  EXPECT_EQ(view_.shown[24][0].glyph, 'b');
+}
+
+TEST_F(RenderTest, TheLastDrawingLeavesTheCursorOnAFreshLine) {
+  Put("one\r\ntwo");
+  Render();
+  FinishTerminal(screen_, view_, sink_);
+  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[3;1H");
+  sink_.length = 0;
+  MoveScreenCursor(screen_, 1, 25);
+  Put("last");
+  Render();
+  FinishTerminal(screen_, view_, sink_);
+  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[25;1H\r\n");
+}
+
+TEST(Transcript, RowsAreUtf8LinesWithTrailingBlanksTrimmed) {
+  Cell row[ScreenColumns];
+  row[0] = Cell{0xC9, 7};
+  row[1] = Cell{0x1B, 15};
+  row[3] = Cell{'x', 7};
+  OutputSink sink;
+  WriteTranscriptRow(row, sink);
+  EXPECT_EQ(std::string(sink.bytes, sink.length), "╔← x\n");
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,342 @@
+#include "runtime/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "runtime/break_request.h"
+#include "runtime/console.h"
+#include "runtime/fatal_stop.h"
+
+namespace quill {
+
+std::uint16_t pendingIoResult = 0;
+
+namespace {
+
+// Standard input outlives the listings read from it: what one area left in
+// the buffer is where the next area that reads standard input begins.
+struct StandardInputCarry {
+  bool physicalEnd = false;
+  std::uint16_t position = 0;
+  std::uint16_t filled = 0;
+  BufferByte buffer[TextBufferSize] = {};
+};
+StandardInputCarry standardInputCarry;
+
+// The disk files open for writing, for the fatal stop's last flush.
+constexpr int MaxFilesOpenForWriting = 8;
+TextFile* filesOpenForWriting[MaxFilesOpenForWriting] = {};
+
+void RememberWriting(TextFile& file) {
+  for (TextFile*& slot : filesOpenForWriting) {
+    if (slot == nullptr || slot == &file) {
+      slot = &file;
+      return;
+    }
+  }
+}
+
+void ForgetWriting(const TextFile& file) {
+  for (TextFile*& slot : filesOpenForWriting) {
+    if (slot == &file) slot = nullptr;
+  }
+}
+
+void SetError(DosError error) {
+  if (pendingIoResult == 0) pendingIoResult = ErrorNumber(error);
+}
+
+// A system call that a signal interrupted is repeated, unless the signal was
+// the break key: that is a break the operating system reports.
+void RepeatUnlessBreak() {
+  if (breakRequested != 0) EndProgram(255);
+}
+
+// The name as the operating system takes it: at most 79 bytes, ended early
+// by a NUL.
+void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]) {
+  std::size_t length = 0;
+  while (length < name.length && length < MaxFileNameLength && name.data[length] != 0) {
+    path[length] = static_cast<char>(name.data[length]);
+    ++length;
+  }
+  path[length] = '\0';
+}
+
+// ENOENT names a missing file, unless a directory on the path is missing.
+DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
+  DosError error = DosErrorFromErrno(errnoValue, direction);
+  if (error != DosError::FileNotFound) return error;
+  const char* lastSlash = std::strrchr(path, '/');
+  if (lastSlash == nullptr) return error;
+  char directory[MaxFileNameLength + 1];
+  std::size_t directoryLength = static_cast<std::size_t>(lastSlash - path);
+  if (directoryLength == 0) directoryLength = 1;  // "/name": the root
+  std::memcpy(directory, path, directoryLength);
+  directory[directoryLength] = '\0';
+  struct stat status {};
+  if (stat(directory, &status) != 0 || !S_ISDIR(status.st_mode)) return DosError::PathNotFound;
+  return error;
+}
+
+void ResetFile(TextFile& file, ByteView name) {
+  file.name.Assign(name);
+  file.device = FileDevice::Disk;
+  file.standardStream = false;
+  file.physicalEnd = false;
+  file.handle = -1;
+  file.position = 0;
+  file.filled = 0;
+  file.writeLimit = 0;
+}
+
+// Writes `count` bytes of the buffer; a disk that stores fewer is full.
+void WriteBuffer(TextFile& file, std::uint16_t count) {
+  file.position = 0;
+  if (count == 0) return;
+  ssize_t written = 0;
+  for (;;) {
+    written = write(file.handle, file.buffer, count);
+    if (written >= 0 || errno != EINTR) break;
+    RepeatUnlessBreak();
+  }
+  if (written < 0) {
+    SetError(DosErrorFromErrno(errno, IoDirection::Write));
+  } else if (written < count) {
+    SetError(DosError::DiskFull);
+  }
+}
+
+// Fills the empty buffer of a file open for reading; false when no byte came
+// (the end of the data, or an error now pending).
+bool Refill(TextFile& file) {
+  if (pendingIoResult != 0) return false;
+  if (file.mode != FileMode::Reading) {
+    SetError(file.mode == FileMode::Closed ? DosError::FileNotOpen : DosError::FileNotOpenForInput);
+    return false;
+  }
+  if (file.physicalEnd) return false;
+  ssize_t count = 0;
+  for (;;) {
+    count = read(file.handle, file.buffer, TextBufferSize);
+    if (count >= 0 || errno != EINTR) break;
+    RepeatUnlessBreak();
+  }
+  file.position = 0;
+  if (count < 0) {
+    file.filled = 0;
+    SetError(DosErrorFromErrno(errno, IoDirection::Read));
+    return false;
+  }
+  file.filled = static_cast<std::uint16_t>(count);
+  if (count == 0) file.physicalEnd = true;
+  return count > 0;
+}
+
+bool CheckWritable(const TextFile& file) {
+  if (pendingIoResult != 0) return false;
+  if (file.mode == FileMode::Writing) return true;
+  SetError(file.mode == FileMode::Closed ? DosError::FileNotOpen : DosError::FileNotOpenForOutput);
+  return false;
+}
+
+void AppendToBuffer(TextFile& file, ByteView bytes) {
+  for (std::size_t i = 0; i < bytes.length && pendingIoResult == 0;) {
+    std::size_t room = TextBufferSize - file.position;
+    std::size_t count = bytes.length - i < room ? bytes.length - i : room;
+    std::memcpy(file.buffer + file.position, bytes.data + i, count);
+    file.position = static_cast<std::uint16_t>(file.position + count);
+    i += count;
+    if (file.position == TextBufferSize) WriteBuffer(file, TextBufferSize);
+  }
+}
+
+void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool lineEnd) {
+  if (!CheckWritable(file)) return;
+  static constexpr std::uint8_t crLf[] = {'\r', '\n'};
+  if (file.device == FileDevice::Console) {
+    for (ByteView piece : pieces) ConsoleWriteBytes(piece);
+    if (lineEnd) ConsoleWriteBytes({crLf, 2});
+    ConsoleEndStatement();
+    return;
+  }
+  for (ByteView piece : pieces) AppendToBuffer(file, piece);
+  if (lineEnd) AppendToBuffer(file, {crLf, 2});
+}
+
+}  // namespace
+
+void StartTextFiles() {
+  pendingIoResult = 0;
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void OpenRead(TextFile& file, ByteView name) {
+  if (pendingIoResult != 0) return;
+  if (file.mode != FileMode::Closed) CloseText(file);
+  char path[MaxFileNameLength + 1];
+  CopyName(name, path);
+  ResetFile(file, name);
+  if (path[0] == '\0') {
+    file.handle = STDIN_FILENO;
+    file.standardStream = true;
+    file.physicalEnd = standardInputCarry.physicalEnd;
+    file.position = standardInputCarry.position;
+    file.filled = standardInputCarry.filled;
+    std::memcpy(file.buffer, standardInputCarry.buffer, TextBufferSize);
+    file.mode = FileMode::Reading;
+    return;
+  }
+  int handle = -1;
+  for (;;) {
+    handle = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (handle >= 0 || errno != EINTR) break;
+    RepeatUnlessBreak();
+  }
+  if (handle < 0) {
+    SetError(OpenError(errno, path, IoDirection::Read));
+    return;
+  }
+  // A directory opens for reading on POSIX, but is no file to read.
+  struct stat status {};
+  if (fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(handle);
+    SetError(DosError::AccessDenied);
+    return;
+  }
+  file.handle = handle;
+  file.mode = FileMode::Reading;
+}
+
+void CreateWrite(TextFile& file, ByteView name) {
+  if (pendingIoResult != 0) return;
+  if (file.mode != FileMode::Closed) CloseText(file);
+  char path[MaxFileNameLength + 1];
+  CopyName(name, path);
+  ResetFile(file, name);
+  if (path[0] == '\0') {
+    file.handle = STDOUT_FILENO;
+    file.standardStream = true;
+  } else {
+    int handle = -1;
+    for (;;) {
+      handle = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+      if (handle >= 0 || errno != EINTR) break;
+      RepeatUnlessBreak();
+    }
+    if (handle < 0) {
+      SetError(OpenError(errno, path, IoDirection::Write));
+      return;
+    }
+    file.handle = handle;
+  }
+  file.mode = FileMode::Writing;
+  file.writeLimit = TextBufferSize;
+  RememberWriting(file);
+}
+
+void CloseText(TextFile& file) {
+  if (pendingIoResult != 0) return;
+  if (file.mode == FileMode::Closed) {
+    SetError(DosError::FileNotOpen);
+    return;
+  }
+  const bool writing = file.mode == FileMode::Writing;
+  if (writing && file.device == FileDevice::Disk) {
+    ForgetWriting(file);
+    WriteBuffer(file, file.position);
+  }
+  if (!writing && file.standardStream) {
+    standardInputCarry.physicalEnd = file.physicalEnd;
+    standardInputCarry.position = file.position;
+    standardInputCarry.filled = file.filled;
+    std::memcpy(standardInputCarry.buffer, file.buffer, TextBufferSize);
+  }
+  // A close that fails is the last chance to hear of a write that failed.
+  if (!file.standardStream && file.device == FileDevice::Disk && close(file.handle) != 0 &&
+      errno != EINTR) {
+    SetError(DosErrorFromErrno(errno, writing ? IoDirection::Write : IoDirection::Read));
+  }
+  file.mode = FileMode::Closed;
+  file.handle = -1;
+  file.position = 0;
+  file.filled = 0;
+  file.writeLimit = 0;
+}
+
+std::uint16_t TakeIoResult() {
+  std::uint16_t result = pendingIoResult;
+  pendingIoResult = 0;
+  return result;
+}
+
+bool AtEndOfTextRefill(TextFile& file) {
+  if (pendingIoResult != 0) return true;
+  if (file.position < file.filled) return file.buffer[file.position] == BufferByte{EndOfTextByte};
+  if (!Refill(file)) return true;
+  return file.buffer[0] == BufferByte{EndOfTextByte};
+}
+
+std::uint8_t ReadCharRefill(TextFile& file) {
+  if (pendingIoResult != 0) return EndOfTextByte;
+  if (file.position >= file.filled && !Refill(file)) return EndOfTextByte;
+  return static_cast<std::uint8_t>(file.buffer[file.position++]);
+}
+
+void ReadLine(TextFile& file, std::uint8_t* destination, std::uint16_t& length,
+              std::uint16_t maxLength) {
+  length = 0;
+  for (;;) {
+    if (pendingIoResult != 0) return;
+    if (file.position >= file.filled && !Refill(file)) return;
+    const std::uint8_t byte = static_cast<std::uint8_t>(file.buffer[file.position]);
+    if (byte == '\r' || byte == EndOfTextByte) break;
+    if (length < maxLength) destination[length++] = byte;
+    ++file.position;
+  }
+  if (file.buffer[file.position] != BufferByte{'\r'}) return;  // 0x1A: stays unread
+  ++file.position;
+  if (file.position >= file.filled && !Refill(file)) return;
+  if (file.buffer[file.position] == BufferByte{'\n'}) ++file.position;
+}
+
+void WriteText(TextFile& file, std::initializer_list<ByteView> pieces) {
+  WritePieces(file, pieces, false);
+}
+
+void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces) {
+  WritePieces(file, pieces, true);
+}
+
+void WriteByteSlow(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&byte, 1}); }
+
+void FlushFullBuffer(TextFile& file) { WriteBuffer(file, TextBufferSize); }
+
+void FlushFilesOpenForWriting() {
+  for (TextFile*& slot : filesOpenForWriting) {
+    if (slot == nullptr) continue;
+    TextFile& file = *slot;
+    slot = nullptr;
+    if (file.mode != FileMode::Writing || file.position == 0) continue;
+    const std::uint16_t pending = pendingIoResult;
+    pendingIoResult = 0;
+    WriteBuffer(file, file.position);
+    pendingIoResult = pending;
+  }
+}
+
+bool IsSameFile(const TextFile& a, const TextFile& b) {
+  if (a.mode == FileMode::Closed || b.mode == FileMode::Closed) return false;
+  if (a.device != FileDevice::Disk || b.device != FileDevice::Disk) return false;
+  struct stat statusA {};
+  struct stat statusB {};
+  if (fstat(a.handle, &statusA) != 0 || fstat(b.handle, &statusB) != 0) return false;
+  return statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
+}
+
+}  // namespace quill

@@ -1,0 +1,128 @@
+// Text files in DOS conventions: 128-byte buffers on operating-system file
+// descriptors, CR LF line ends, 0x1A as end of text, and one program-wide
+// pending error number instead of exceptions.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "runtime/byte_string.h"
+#include "runtime/dos_error.h"
+
+namespace quill {
+
+inline constexpr std::uint16_t TextBufferSize = 128;
+inline constexpr std::size_t MaxFileNameLength = 79;
+inline constexpr std::uint8_t EndOfTextByte = 0x1A;
+
+enum class FileMode : std::uint8_t { Closed, Reading, Writing };
+
+/// Where a file's bytes go: a descriptor, or the console screen.
+enum class FileDevice : std::uint8_t { Disk, Console };
+
+/// One buffer slot. A byte type of its own, not a character type, so that
+/// stores into the buffer cannot alias the file's counters and the per-byte
+/// path keeps them in registers.
+enum class BufferByte : std::uint8_t {};
+
+struct TextFile {
+  ByteString<MaxFileNameLength> name;
+  FileMode mode = FileMode::Closed;
+  FileDevice device = FileDevice::Disk;
+  bool standardStream = false;  // standard input or output: never closed
+  bool physicalEnd = false;     // reading: the descriptor reported its end
+  int handle = -1;
+  std::uint16_t position = 0;    // next byte of the buffer to read or to fill
+  std::uint16_t filled = 0;      // reading: bytes in the buffer; 0 otherwise
+  std::uint16_t writeLimit = 0;  // TextBufferSize while writing to a descriptor; 0 otherwise
+  BufferByte buffer[TextBufferSize] = {};
+};
+
+/// The error number of the first failed operation, 0 when none is pending.
+/// While it is not 0, reads and writes do nothing.
+extern std::uint16_t pendingIoResult;
+
+/// Prepares the file services: a write to a closed pipe becomes an error
+/// number instead of a deadly SIGPIPE.
+void StartTextFiles();
+
+/// Opens an existing file for reading. The first 79 bytes of `name` are used,
+/// a NUL ends it early, and an empty name stands for standard input.
+void OpenRead(TextFile& file, ByteView name);
+
+/// Creates a file, or cuts an existing one to 0 bytes, for writing. An empty
+/// name stands for standard output.
+void CreateWrite(TextFile& file, ByteView name);
+
+/// Writes out the buffer of a file open for writing, then closes it; standard
+/// input and output stay open.
+void CloseText(TextFile& file);
+
+/// Pending error number, which is cleared.
+std::uint16_t TakeIoResult();
+
+/// Reads the bytes up to the next CR, 0x1A or end of text into `destination`,
+/// keeping at most `maxLength` of them, then skips the rest of the line
+/// through its CR and one LF right after it. A lone LF is an ordinary byte.
+void ReadLine(TextFile& file, std::uint8_t* destination, std::uint16_t& length,
+              std::uint16_t maxLength);
+
+template <std::size_t Capacity>
+void ReadLine(TextFile& file, ByteString<Capacity>& line,
+              std::uint16_t maxLength = static_cast<std::uint16_t>(Capacity)) {
+  ReadLine(file, line.bytes, line.length,
+           maxLength < Capacity ? maxLength : static_cast<std::uint16_t>(Capacity));
+}
+
+/// Writes the pieces as one statement; on the console the text is on the
+/// screen when it returns.
+void WriteText(TextFile& file, std::initializer_list<ByteView> pieces);
+inline void WriteText(TextFile& file, ByteView text) { WriteText(file, {text}); }
+
+/// WriteText followed by CR LF, in the same statement.
+void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces);
+inline void WriteLine(TextFile& file, ByteView text) { WriteLine(file, {text}); }
+
+/// Writes out what the buffers of the disk files open for writing still hold,
+/// ignoring failures; the fatal stop leaves no finished block behind.
+void FlushFilesOpenForWriting();
+
+/// True when `a` and `b` are open on the same file (device and inode), under
+/// whatever names they were opened.
+bool IsSameFile(const TextFile& a, const TextFile& b);
+
+// The slow halves of the per-byte operations below: refilling, the end of the
+// data, errors and the console.
+bool AtEndOfTextRefill(TextFile& file);
+std::uint8_t ReadCharRefill(TextFile& file);
+void WriteByteSlow(TextFile& file, std::uint8_t byte);
+void FlushFullBuffer(TextFile& file);
+
+/// True when no byte is left or the next byte is 0x1A; consumes nothing.
+inline bool AtEndOfText(TextFile& file) {
+  if (file.position < file.filled && pendingIoResult == 0) {
+    return file.buffer[file.position] == BufferByte{EndOfTextByte};
+  }
+  return AtEndOfTextRefill(file);
+}
+
+/// The next byte, unchanged.
+inline std::uint8_t ReadChar(TextFile& file) {
+  if (file.position < file.filled && pendingIoResult == 0) {
+    return static_cast<std::uint8_t>(file.buffer[file.position++]);
+  }
+  return ReadCharRefill(file);
+}
+
+/// WriteText of a single byte. A file on a descriptor receives it in the
+/// 128-byte block it completes.
+inline void WriteText(TextFile& file, std::uint8_t byte) {
+  if (file.position < file.writeLimit && pendingIoResult == 0) {
+    file.buffer[file.position++] = BufferByte{byte};
+    if (file.position == TextBufferSize) FlushFullBuffer(file);
+    return;
+  }
+  WriteByteSlow(file, byte);
+}
+
+}  // namespace quill

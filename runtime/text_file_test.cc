@@ -1,0 +1,227 @@
+#include "runtime/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "tests/support/board_fixture.h"
+
+namespace quill {
+namespace {
+
+
+std::uint16_t Number(DosError error) { return ErrorNumber(error); }
+
+class TextFileTest : public testing::BoardTest {
+ protected:
+  void TearDown() override {
+    if (file_.mode != FileMode::Closed) {
+      pendingIoResult = 0;
+      CloseText(file_);
+    }
+    BoardTest::TearDown();
+  }
+
+  // Every line, read as the configuration is read: ReadLine while the text goes on.
+  std::vector<std::string> ReadAllLines(const std::string& bytes, std::uint16_t maxLength) {
+    board_.Write("input", bytes);
+    OpenRead(file_, "input");
+    EXPECT_EQ(pendingIoResult, 0);
+    std::vector<std::string> lines;
+    while (!AtEndOfText(file_) && lines.size() < 100) {
+      ByteString<255> line;
+      ReadLine(file_, line, maxLength);
+      lines.emplace_back(line.Text());
+    }
+    EXPECT_EQ(pendingIoResult, 0);
+    return lines;
+  }
+
+  std::uint16_t OpenReadError(const std::string& name) {
+    OpenRead(file_, ByteView(name));
+    return TakeIoResult();
+  }
+  std::uint16_t CreateWriteError(const std::string& name) {
+    CreateWrite(file_, ByteView(name));
+    return TakeIoResult();
+  }
+
+  TextFile file_;
+};
+
+struct LineCase {
+  const char* name;
+  std::string bytes;
+  std::uint16_t maxLength;
+  std::vector<std::string> lines;
+};
+
+class ReadLineCases : public TextFileTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(ReadLineCases, SplitLinesAndStopAtTheEndOfText) {
+  EXPECT_EQ(ReadAllLines(GetParam().bytes, GetParam().maxLength), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, ReadLineCases,
+    ::testing::Values(
+        LineCase{"CrLf", "a.lst\r\nArea A\r\n", 255, {"a.lst", "Area A"}},
+        LineCase{"LoneCrAndNoLastLineEnd", "a\rb", 255, {"a", "b"}},
+        LineCase{"LoneLfIsAnOrdinaryByte", "a\nb\r\n", 255, {"a\nb"}},
+        LineCase{"CrCrLfIsTwoLines", "a\r\r\nb", 255, {"a", "", "b"}},
+        LineCase{"EmptyLines", "\r\n\r\n", 255, {"", ""}},
+        LineCase{"Empty", "", 255, {}},
+        LineCase{"EndOfTextFirst", "\x1a" "a\r\n", 255, {}},
+        LineCase{"EndOfTextAfterLastLineEnd", "a\r\n\x1a" "b\r\n", 255, {"a"}},
+        LineCase{"EndOfTextInsideALine", "ab\x1a" "cd\r\nef", 255, {"ab"}},
+        LineCase{"EndOfTextAfterCrStaysUnread", "ab\r\x1a\n", 255, {"ab"}},
+        LineCase{"CutAtMaximum", "abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
+        LineCase{"CutLineSkipsUpToEndOfText", "abcdef\x1a", 3, {"abc"}},
+        LineCase{"LongLineKeeps255", std::string(300, 'p') + "\r\ntitle", 255,
+                 {std::string(255, 'p'), "title"}},
+        LineCase{"CrLfAcrossTheBufferEdge", std::string(127, 'x') + "\r\nnext", 255,
+                 {std::string(127, 'x'), "next"}},
+        LineCase{"EndOfTextAtTheBufferEdge", std::string(128, 'x') + "\x1a", 255,
+                 {std::string(128, 'x')}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST_F(TextFileTest, ReadCharGivesEveryByteButEndOfTextUnchanged) {
+  std::string bytes;
+  for (int round = 0; round < 3; ++round) {
+    for (int b = 0; b < 256; ++b) {
+      if (b != 0x1A) bytes += static_cast<char>(b);
+    }
+  }
+  board_.Write("all", bytes + "\x1a" "after");
+  OpenRead(file_, "all");
+  std::string read;
+  while (!AtEndOfText(file_)) read += static_cast<char>(ReadChar(file_));
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(read, bytes);
+  // The end test consumes nothing: the 0x1A is still the next byte.
+  EXPECT_EQ(ReadChar(file_), EndOfTextByte);
+}
+
+TEST_F(TextFileTest, DiskOutputArrivesIn128ByteBlocksAndTheRestAtClose) {
+  CreateWrite(file_, "out");
+  ASSERT_EQ(pendingIoResult, 0);
+  for (int i = 0; i < 127; ++i) WriteText(file_, static_cast<std::uint8_t>('a'));
+  EXPECT_EQ(board_.Read("out").size(), 0u);
+  WriteText(file_, static_cast<std::uint8_t>('b'));
+  EXPECT_EQ(board_.Read("out").size(), 128u);
+  WriteLine(file_, {"File Area: ", "x"});
+  WriteText(file_, ByteView(std::string(200, 'c')));
+  EXPECT_EQ(board_.Read("out").size(), 256u);
+  CloseText(file_);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(board_.Read("out"),
+            std::string(127, 'a') + "bFile Area: x\r\n" + std::string(200, 'c'));
+}
+
+TEST_F(TextFileTest, CreateWriteReplacesAnExistingFile) {
+  board_.Write("out", std::string(1000, 'o'));
+  CreateWrite(file_, "out");
+  WriteLine(file_, "new");
+  CloseText(file_);
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(board_.Read("out"), "new\r\n");
+}
+
+TEST_F(TextFileTest, NamesUseTheirFirst79BytesUpToANul) {
+  const std::string name79(79, 'n');
+  board_.Write(name79, "long");
+  OpenRead(file_, ByteView(name79 + "-ignored-tail"));
+  ASSERT_EQ(TakeIoResult(), 0);
+  EXPECT_EQ(ReadChar(file_), 'l');
+  CloseText(file_);
+  board_.Write("short", "nul");
+  OpenRead(file_, ByteView(std::string("short\0tail", 10)));
+  ASSERT_EQ(TakeIoResult(), 0);
+  EXPECT_EQ(ReadChar(file_), 'n');
+}
+
+TEST_F(TextFileTest, OperatingSystemErrorsBecomeDosErrorNumbers) {
+  board_.Write("plain", "x");
+  ASSERT_EQ(mkdir("adir", 0755), 0);
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  ASSERT_EQ(symlink("/dev/full", "full"), 0);
+
+  EXPECT_EQ(OpenReadError("missing"), Number(DosError::FileNotFound));
+  EXPECT_EQ(OpenReadError("adir/missing"), Number(DosError::FileNotFound));
+  EXPECT_EQ(OpenReadError("nodir/missing"), Number(DosError::PathNotFound));
+  EXPECT_EQ(OpenReadError("plain/missing"), Number(DosError::PathNotFound));
+  EXPECT_EQ(OpenReadError("loop"), Number(DosError::PathNotFound));
+  EXPECT_EQ(OpenReadError("adir"), Number(DosError::AccessDenied));
+  EXPECT_EQ(CreateWriteError("adir"), Number(DosError::AccessDenied));
+  EXPECT_EQ(CreateWriteError("nodir/out"), Number(DosError::PathNotFound));
+
+  CreateWrite(file_, "full");
+  ASSERT_EQ(TakeIoResult(), 0);
+  WriteText(file_, ByteView(std::string(127, 'f')));
+  EXPECT_EQ(pendingIoResult, 0) << "nothing reaches the disk before a block is full";
+  WriteText(file_, static_cast<std::uint8_t>('f'));
+  EXPECT_EQ(TakeIoResult(), Number(DosError::DiskFull));
+  WriteText(file_, "tail");
+  CloseText(file_);
+  EXPECT_EQ(TakeIoResult(), Number(DosError::DiskFull)) << "the rest at close fails too";
+}
+
+TEST_F(TextFileTest, ModeErrorsAndAPendingErrorStopEveryOperation) {
+  TextFile never;
+  EXPECT_TRUE(AtEndOfText(never));
+  EXPECT_EQ(TakeIoResult(), Number(DosError::FileNotOpen));
+  CloseText(never);
+  EXPECT_EQ(TakeIoResult(), Number(DosError::FileNotOpen));
+
+  board_.Write("in", "abc");
+  OpenRead(file_, "in");
+  WriteText(file_, "x");
+  EXPECT_EQ(TakeIoResult(), Number(DosError::FileNotOpenForOutput));
+
+  TextFile out;
+  CreateWrite(out, "out");
+  ReadChar(out);
+  EXPECT_EQ(TakeIoResult(), Number(DosError::FileNotOpenForInput));
+
+  pendingIoResult = Number(DosError::DiskFull);
+  EXPECT_EQ(ReadChar(file_), EndOfTextByte);
+  WriteText(out, "lost");
+  CloseText(out);
+  EXPECT_EQ(TakeIoResult(), Number(DosError::DiskFull));
+  EXPECT_EQ(ReadChar(file_), 'a') << "a failed read consumed nothing";
+  CloseText(out);
+  EXPECT_EQ(board_.Read("out"), "");
+}
+
+TEST_F(TextFileTest, DeviceFaultsDependOnTheDirection) {
+  EXPECT_EQ(DosErrorFromErrno(EIO, IoDirection::Read), DosError::DeviceReadFault);
+  EXPECT_EQ(DosErrorFromErrno(EIO, IoDirection::Write), DosError::DeviceWriteFault);
+  EXPECT_EQ(DosErrorFromErrno(EROFS, IoDirection::Write), DosError::WriteProtected);
+  EXPECT_EQ(DosErrorFromErrno(EDQUOT, IoDirection::Write), DosError::DiskFull);
+  EXPECT_EQ(DosErrorFromErrno(EMFILE, IoDirection::Read), DosError::TooManyOpenFiles);
+  EXPECT_EQ(DosErrorFromErrno(EPIPE, IoDirection::Write), DosError::HardwareFailure);
+}
+
+TEST_F(TextFileTest, SameFileIsFoundThroughAnyName) {
+  TextFile list;
+  CreateWrite(list, "pcbfiles.lst");
+  ASSERT_EQ(symlink("pcbfiles.lst", "soft"), 0);
+  ASSERT_EQ(link("pcbfiles.lst", "hard"), 0);
+  board_.Write("other", "");
+  for (const char* name : {"pcbfiles.lst", "./pcbfiles.lst", "soft", "hard"}) {
+    OpenRead(file_, name);
+    ASSERT_EQ(TakeIoResult(), 0);
+    EXPECT_TRUE(IsSameFile(file_, list)) << name;
+    CloseText(file_);
+  }
+  OpenRead(file_, "other");
+  EXPECT_FALSE(IsSameFile(file_, list));
+  CloseText(list);
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,52 @@
+// A board in a temporary directory, the current directory while a test runs,
+// with the file and console services started as the program starts them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "runtime/console.h"
+#include "runtime/text_file.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::testing {
+
+class BoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(previousDirectory_, sizeof previousDirectory_), nullptr);
+    ASSERT_EQ(chdir(board_.path().c_str()), 0);
+    StartTextFiles();
+    StartConsoleFor(ConsoleMode::ModelOnly, -1, 25);
+  }
+  void TearDown() override {
+    CloseConsole();
+    pendingIoResult = 0;
+    ASSERT_EQ(chdir(previousDirectory_), 0);
+  }
+
+  /// Starts the console as a transcript into the file `name` (relative to the
+  /// current directory),
+  /// for a test whose end is the program's end.
+  void TranscriptInto(const std::string& name) {
+    StartConsoleFor(ConsoleMode::Transcript, ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 25);
+  }
+
+  /// Row `row` of the console screen as its bytes, trailing blanks trimmed.
+  static std::string ScreenRow(int row) {
+    std::string text;
+    for (const Cell& cell : ConsoleScreen().cells[row - 1]) text += static_cast<char>(cell.glyph);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
+  TempDir board_;
+
+ private:
+  char previousDirectory_[4096] = {};
+};
+
+}  // namespace quill::testing

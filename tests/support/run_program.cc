@@ -1,0 +1,50 @@
+#include "tests/support/run_program.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace quill::testing {
+
+std::string ProgramPath() { return QUILL_PROGRAM_PATH; }
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+ProgramRun RunShell(const std::string& directory, const std::string& shellCommand) {
+  TempDir scratch;
+  const std::string outputPath = scratch / "stdout";
+  const std::string script = "cd " + ShellQuote(directory) + " || exit 99; PROGRAM=" +
+                             ShellQuote(ProgramPath()) + "; exec </dev/null >" +
+                             ShellQuote(outputPath) + "; " + shellCommand;
+  const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+  pid_t child = 0;
+  ProgramRun run;
+  if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    return run;
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.output = ReadFileBytes(outputPath);
+  return run;
+}
+
+ProgramRun RunProgram(const std::string& directory) { return RunShell(directory, "exec \"$PROGRAM\""); }
+
+}  // namespace quill::testing

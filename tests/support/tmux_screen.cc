@@ -1,0 +1,222 @@
+#include "tests/support/tmux_screen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::testing {
+
+namespace {
+
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t count = 0;
+  while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  pclose(pipe);
+  return output;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void ApplySgr(const std::vector<int>& params, TerminalCell& pen) {
+  if (params.empty()) {
+    pen = TerminalCell{};
+    return;
+  }
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int p = params[i];
+    if (p == 0) {
+      pen = TerminalCell{};
+    } else if (p == 5) {
+      pen.blink = true;
+    } else if (p == 25) {
+      pen.blink = false;
+    } else if (p >= 30 && p <= 37) {
+      pen.foreground = p - 30;
+    } else if (p == 39) {
+      pen.foreground = -1;
+    } else if (p >= 40 && p <= 47) {
+      pen.background = p - 40;
+    } else if (p == 49) {
+      pen.background = -1;
+    } else if (p >= 90 && p <= 97) {
+      pen.foreground = p - 90 + 8;
+    } else if (p >= 100 && p <= 107) {
+      pen.background = p - 100 + 8;
+    } else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
+      (p == 38 ? pen.foreground : pen.background) = params[i + 2];
+      i += 2;
+    }
+  }
+}
+
+}  // namespace
+
+std::string TerminalCapture::RowText(int row) const {
+  std::string text;
+  for (const TerminalCell& cell : rows[row - 1]) AppendUtf8(text, cell.glyph);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+TerminalCapture ParseCapture(const std::string& captured, int columns) {
+  TerminalCapture capture;
+  std::vector<TerminalCell> row;
+  TerminalCell pen;
+  for (size_t i = 0; i < captured.size();) {
+    const unsigned char c = static_cast<unsigned char>(captured[i]);
+    if (c == '\n') {
+      row.resize(static_cast<size_t>(columns));
+      capture.rows.push_back(row);
+      row.clear();
+      ++i;
+      continue;
+    }
+    if (c == 0x1B && i + 1 < captured.size() && captured[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < captured.size() && !(captured[end] >= 0x40 && captured[end] <= 0x7E)) ++end;
+      if (end < captured.size() && captured[end] == 'm') {
+        std::vector<int> params;
+        int value = -1;
+        for (size_t k = i + 2; k < end; ++k) {
+          if (captured[k] == ';' || captured[k] == ':') {
+            params.push_back(value < 0 ? 0 : value);
+            value = -1;
+          } else if (captured[k] >= '0' && captured[k] <= '9') {
+            value = (value < 0 ? 0 : value * 10) + (captured[k] - '0');
+          }
+        }
+        if (value >= 0 || !params.empty()) params.push_back(value < 0 ? 0 : value);
+        ApplySgr(params, pen);
+      }
+      i = end + 1;
+      continue;
+    }
+    char32_t glyph = c;
+    int extra = 0;
+    if (c >= 0xF0) {
+      glyph = c & 0x07;
+      extra = 3;
+    } else if (c >= 0xE0) {
+      glyph = c & 0x0F;
+      extra = 2;
+    } else if (c >= 0xC0) {
+      glyph = c & 0x1F;
+      extra = 1;
+    }
+    for (int k = 1; k <= extra && i + static_cast<size_t>(k) < captured.size(); ++k) {
+      glyph = (glyph << 6) | (static_cast<unsigned char>(captured[i + static_cast<size_t>(k)]) & 0x3F);
+    }
+    i += static_cast<size_t>(extra) + 1;
+    TerminalCell cell = pen;
+    cell.glyph = glyph;
+    row.push_back(cell);
+  }
+  if (!row.empty()) {
+    row.resize(static_cast<size_t>(columns));
+    capture.rows.push_back(row);
+  }
+  return capture;
+}
+
+TmuxSession::TmuxSession(const std::string& directory, const std::string& shellCommand,
+                         int columns, int rows) {
+  char state[] = "/tmp/quill-tmux-XXXXXX";
+  if (mkdtemp(state) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  stateDir_ = state;
+  socket_ = stateDir_ + "/socket";
+  const std::string quotedState = ShellQuote(stateDir_);
+  const std::string inner = "cd " + ShellQuote(directory) + " || exit 99; PROGRAM=" +
+                            ShellQuote(ProgramPath()) + "; stty -g > " + quotedState +
+                            "/before; " + shellCommand + "; echo $? > " + quotedState +
+                            "/exit.tmp; stty -g > " + quotedState + "/after; mv " + quotedState +
+                            "/exit.tmp " + quotedState + "/exit; exec sleep 3600";
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+       std::to_string(rows) + " " + ShellQuote("exec /bin/sh -c " + ShellQuote(inner)));
+}
+
+TmuxSession::~TmuxSession() {
+  Tmux("kill-server");
+  std::error_code ignored;
+  std::filesystem::remove_all(stateDir_, ignored);
+}
+
+std::string TmuxSession::Tmux(const std::string& arguments) {
+  return CommandOutput("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>&1");
+}
+
+int TmuxSession::WaitForExit(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string code = ReadFileBytes(stateDir_ + "/exit");
+    if (code != "<missing>") {
+      // Let tmux take in the last bytes the program wrote.
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      return std::atoi(code.c_str());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (Tmux("capture-pane -p").find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+void TmuxSession::SendKeys(const std::string& keys) { Tmux("send-keys " + keys); }
+
+TerminalCapture TmuxSession::Capture() {
+  TerminalCapture capture =
+      ParseCapture(Tmux("capture-pane -p -e -N"), std::stoi(Tmux("display-message -p '#{pane_width}'")));
+  const std::string cursor = Tmux("display-message -p '#{cursor_x} #{cursor_y}'");
+  int x = 0;
+  int y = 0;
+  if (std::sscanf(cursor.c_str(), "%d %d", &x, &y) == 2) {
+    capture.cursorColumn = x + 1;
+    capture.cursorRow = y + 1;
+  }
+  return capture;
+}
+
+std::string TmuxSession::SettingsBefore() const { return ReadFileBytes(stateDir_ + "/before"); }
+std::string TmuxSession::SettingsAfter() const { return ReadFileBytes(stateDir_ + "/after"); }
+
+int TmuxSession::ProgramPid(int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int shell = std::atoi(Tmux("display-message -p '#{pane_pid}'").c_str());
+    const std::string pid = CommandOutput("pgrep -P " + std::to_string(shell) + " -f quillaborontesvarnique");
+    if (!pid.empty()) return std::atoi(pid.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+}  // namespace quill::testing
