@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ struct ConfigCase {
   std::string bytes;
   Entries entries;
 };
+
+// Test names carry the case; its bytes need no printing.
+void PrintTo(const ConfigCase& c, std::ostream* out) { *out << c.name; }
 
 class AreaConfig : public testing::BoardTest, public ::testing::WithParamInterface<ConfigCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,9 @@ struct ListingCase {
   std::string listing;
   std::string copied;
 };
+
+// Test names carry the case; its bytes need no printing.
+void PrintTo(const ListingCase& c, std::ostream* out) { *out << c.name; }
 
 class MasterListCopy : public testing::BoardTest,
                        public ::testing::WithParamInterface<ListingCase> {};

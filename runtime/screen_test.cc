@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace quill {
@@ -25,6 +26,9 @@ struct ByteRuleCase {
   int cursorColumn;
   int cursorRow;
 };
+
+// Test names carry the case; its bytes need no printing.
+void PrintTo(const ByteRuleCase& c, std::ostream* out) { *out << c.name; }
 
 class ScreenByteRules : public ::testing::TestWithParam<ByteRuleCase> {};
 

@@ -83,12 +83,23 @@ void OnEndingSignal(int signalNumber) {
   RaiseAsDefault(signalNumber);
 }
 
+// Installs `handler` unless the signal came ignored: a job started in the
+// background or under nohup keeps ignoring what its starter meant it to.
 void Install(int signalNumber, void (*handler)(int), bool restart) {
+  struct sigaction previous {};
+  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = restart ? SA_RESTART : 0;
   sigaction(signalNumber, &action, nullptr);
+}
+
+void Uninstall(int signalNumber) {
+  struct sigaction previous {};
+  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+    std::signal(signalNumber, SIG_DFL);
+  }
 }
 
 class SignalBlock {
@@ -141,10 +152,10 @@ void EndTerminalSession() {
   if (!sessionActive) return;
   RestoreSettings();
   sessionActive = false;
-  for (int signalNumber : endingSignals) std::signal(signalNumber, SIG_DFL);
-  std::signal(SIGTSTP, SIG_DFL);
-  std::signal(SIGCONT, SIG_DFL);
-  std::signal(SIGWINCH, SIG_DFL);
+  for (int signalNumber : endingSignals) Uninstall(signalNumber);
+  Uninstall(SIGTSTP);
+  Uninstall(SIGCONT);
+  Uninstall(SIGWINCH);
 }
 
 void DiscardTypedKeys() {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct LineCase {
   std::uint16_t maxLength;
   std::vector<std::string> lines;
 };
+
+// Test names carry the case; its bytes need no printing.
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadLineCases : public TextFileTest, public ::testing::WithParamInterface<LineCase> {};
 

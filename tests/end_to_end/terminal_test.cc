@@ -1,0 +1,168 @@
+// The built program in a real terminal emulator (tmux), checked row by row,
+// column by column and colour by colour.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/board_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tmux_screen.h"
+
+namespace quill::testing {
+namespace {
+
+constexpr int White = 15;
+constexpr int DarkGrey = 8;
+constexpr int LightRed = 9;  // ANSI order: bright red is colour 9
+constexpr int Black = 0;
+
+// Expects `text` at (column, row) in the given foreground colour on black.
+void ExpectText(const TerminalCapture& screen, int column, int row, const std::u32string& text,
+                int foreground) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const TerminalCell& cell = screen.At(column + static_cast<int>(i), row);
+    EXPECT_EQ(cell.glyph, text[i]) << "row " << row << " column " << column + i;
+    EXPECT_EQ(cell.foreground, foreground) << "row " << row << " column " << column + i;
+    EXPECT_EQ(cell.background, Black) << "row " << row << " column " << column + i;
+  }
+}
+
+void ExpectDefaultColoursFrom(const TerminalCapture& screen, int column, int row) {
+  for (int c = column; c <= 80; ++c) {
+    EXPECT_EQ(screen.At(c, row).foreground, -1) << "row " << row << " column " << c;
+    EXPECT_EQ(screen.At(c, row).background, -1) << "row " << row << " column " << c;
+  }
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  TempDir board_;
+};
+
+TEST_F(Terminal, TwoAreasThenTheClosingLinesAndTheAnimation) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "Area A"}, {"b.lst", "Area B"}}));
+  board_.Write("a.lst", "a\r\n");
+  board_.Write("b.lst", "b\r\n");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  ExpectText(screen, 1, 1, U"Adding a.lst to pcbfiles.lst", White);
+  ExpectText(screen, 1, 2, U"Adding b.lst to pcbfiles.lst", White);
+  ExpectText(screen, 1, 3, U"Finished!  Wrote to pcbfiles.lst.", White);
+  ExpectText(screen, 1, 4, U"Quillaborontesvarnique 1.0ß", White);
+  ExpectDefaultColoursFrom(screen, 28, 4);
+  EXPECT_EQ(screen.RowText(5), "");
+  EXPECT_EQ(screen.RowText(6), std::string(26, ' ') + "Quillaborontesvarnique 1.0ß");
+  ExpectText(screen, 27, 6, U"Quillaborontesvarnique 1.0ß", DarkGrey);
+  EXPECT_EQ(screen.RowText(7), std::string(31, ' ') + "QUAB[VLX].[GOP]");
+  ExpectText(screen, 32, 7, U"QUAB[VLX].[GOP]", DarkGrey);
+  ExpectDefaultColoursFrom(screen, 47, 7);
+  ExpectDefaultColoursFrom(screen, 1, 8);
+  // The prompt that follows starts a fresh line below everything.
+  EXPECT_EQ(screen.cursorColumn, 1);
+  EXPECT_EQ(screen.cursorRow, 8);
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Area A") + "a\r\n" + Heading("Area B") + "b\r\n");
+}
+
+TEST_F(Terminal, ThirtyAreasFillTheScreenAndTheAnimationKeepsItsLayoutAtTheBottom) {
+  AreaList areas;
+  for (int i = 1; i <= 30; ++i) areas.push_back({"area" + std::to_string(i) + ".lst", "Area"});
+  for (const auto& area : areas) board_.Write(area.first, "x\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor(areas));
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  // The program's last row was the window's last: the fresh line for the
+  // prompt scrolled the terminal up by one more row.
+  ExpectText(screen, 1, 19, U"Adding area30.lst to pcbfiles.lst", White);
+  ExpectText(screen, 1, 20, U"Finished!  Wrote to pcbfiles.lst.", White);
+  ExpectText(screen, 1, 21, U"Quillaborontesvarnique 1.0ß", White);
+  EXPECT_EQ(screen.RowText(22), "");
+  ExpectText(screen, 27, 23, U"Quillaborontesvarnique 1.0ß", DarkGrey);
+  ExpectText(screen, 32, 24, U"QUAB[VLX].[GOP]", DarkGrey);
+  ExpectDefaultColoursFrom(screen, 1, 22);
+  ExpectDefaultColoursFrom(screen, 47, 24);
+  EXPECT_EQ(screen.RowText(25), "");
+  EXPECT_EQ(screen.cursorColumn, 1);
+  EXPECT_EQ(screen.cursorRow, 25);
+  EXPECT_EQ(screen.RowText(1), "Adding area12.lst to pcbfiles.lst");
+}
+
+TEST_F(Terminal, AnEightyCharacterLineIsFollowedByAnEmptyRowAndNeverWrapsTwice) {
+  const std::string path = std::string(53, 'p') + ".lst";
+  board_.Write("pcbfile.cfg", ConfigFor({{path, "Wide"}, {"b.lst", "B"}}));
+  board_.Write(path, "");
+  board_.Write("b.lst", "");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1), "Adding " + path + " to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(2), "");
+  EXPECT_EQ(screen.RowText(3), "Adding b.lst to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(4), "Finished!  Wrote to pcbfiles.lst.");
+}
+
+TEST_F(Terminal, ControlBytesInAPathAreGlyphsNotControlSequences) {
+  const std::string path = "esc\x1b[31mred\x07\x01.lst";
+  board_.Write("pcbfile.cfg", ConfigFor({{path, "Title \x1b[2J"}}));
+  board_.Write(path, "");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  // The bell keeps its byte rule; every other control byte is its glyph.
+  ExpectText(screen, 1, 1, U"Adding esc←[31mred☺.lst to pcbfiles.lst", White);
+  EXPECT_EQ(screen.RowText(2), "Finished!  Wrote to pcbfiles.lst.");
+}
+
+TEST_F(Terminal, ANarrowTerminalShowsTheLeftPartOfEachRow) {
+  const std::string path = std::string(60, 'w') + ".lst";
+  board_.Write("pcbfile.cfg", ConfigFor({{path, "Wide"}}));
+  board_.Write(path, "");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"", 40, 25);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  const std::string line = "Adding " + path + " to pcbfiles.lst";
+  EXPECT_EQ(screen.RowText(1), line.substr(0, 40));
+  EXPECT_EQ(screen.RowText(2), line.substr(80)) << "the second row, not a wrapped copy of the first";
+  EXPECT_EQ(screen.RowText(3), "Finished!  Wrote to pcbfiles.lst.");
+}
+
+TEST_F(Terminal, AMissingConfigurationBlinksInLightRed) {
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  ExpectText(screen, 1, 1, U"Config File Not Found!", LightRed);
+  EXPECT_TRUE(screen.At(1, 1).blink);
+  ExpectDefaultColoursFrom(screen, 23, 1);
+  EXPECT_EQ(screen.cursorRow, 2);
+  EXPECT_EQ(screen.cursorColumn, 1);
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+TEST_F(Terminal, TheFatalStopLineFollowsTheScreen) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"missing.lst", "M"}}));
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_EQ(session.WaitForExit(), 2);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1).substr(0, 26), "Runtime error 002 at 0003:");
+  EXPECT_EQ(screen.At(1, 1).foreground, -1);
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+TEST_F(Terminal, TheBreakKeyEndsACopyFromAStandardInputThatNeverEnds) {
+  board_.Write("pcbfile.cfg", "\r\nFrom a pipe\r\n");
+  TmuxSession session(board_.path(), "sleep 600 | \"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1), "Adding  to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(2), "^C");
+  EXPECT_EQ(screen.cursorRow, 3);
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << "echo is back on";
+}
+
+}  // namespace
+}  // namespace quill::testing

@@ -1,0 +1,127 @@
+// The built program with standard output redirected, as a nightly batch runs
+// it: a plain transcript of the screen, the list, and the exit code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/support/board_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::testing {
+namespace {
+
+TEST(Transcript, NoConfigurationIsReportedAndEndsWithZero) {
+  TempDir board;
+  ProgramRun run = RunProgram(board.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "Config File Not Found!\n");
+  EXPECT_FALSE(board.Exists("pcbfiles.lst"));
+
+  ASSERT_EQ(mkdir((board / "pcbfile.cfg").c_str(), 0755), 0);
+  run = RunProgram(board.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "Config File Not Found!\n") << "a directory is no configuration";
+}
+
+TEST(Transcript, AnEmptyConfigurationGoesThroughEveryStep) {
+  TempDir board;
+  board.Write("pcbfile.cfg", "");
+  board.Write("pcbfiles.lst", "an old list");
+  const ProgramRun run = RunProgram(board.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, ClosingTranscript());
+  EXPECT_EQ(board.Read("pcbfiles.lst"), "");
+}
+
+TEST(Transcript, TwoAreasAreReportedAndListedInOrder) {
+  TempDir board;
+  board.Write("pcbfile.cfg", ConfigFor({{"a.lst", "Area A"}, {"b.lst", "Area B"}}));
+  board.Write("a.lst", "x\r\ny\r\n");
+  board.Write("b.lst", "z");
+  const ProgramRun run = RunProgram(board.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "Adding a.lst to pcbfiles.lst\nAdding b.lst to pcbfiles.lst\n" + ClosingTranscript());
+  EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("Area A") + "x\r\ny\r\n" + Heading("Area B") + "z");
+}
+
+TEST(Transcript, RealListingsAreCopiedByteForByteUpToTheirEndOfText) {
+  TempDir board;
+  const char* listings[] = {
+      "c128-text.COPMCTRY.LST",      "cpmug-directry.CPMUG.DIR",  "sigm-vol049.0CATALOG.049",
+      "superhackerdocs.FILES.BBS",   "znode3-uploads.FILES.BBS",  "znode3-uploads.FILES.PCB",
+      "znode3-uploads.ZFILEV13.LST", "znode3.FILES",
+  };
+  AreaList areas;
+  std::string expected;
+  for (const char* name : listings) {
+    const std::string bytes = ReadFileBytes(std::string(QUILL_FIXTURE_DIR) + "/real-listings/" + name);
+    ASSERT_NE(bytes, "<missing>") << name;
+    board.Write(std::string("areas/") + name, bytes);
+    areas.push_back({std::string("areas/") + name, name});
+    expected += Heading(name) + UpToEndOfText(bytes);
+  }
+  board.Write("pcbfile.cfg", ConfigFor(areas));
+  const ProgramRun run = RunProgram(board.path());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string list = board.Read("pcbfiles.lst");
+  EXPECT_EQ(list.size(), expected.size());
+  EXPECT_TRUE(list == expected) << "the list differs from the listings";
+}
+
+TEST(Transcript, AnEightyCharacterAddingLineLeavesAnEmptyRow) {
+  TempDir board;
+  const std::string path = std::string(53, 'p') + ".lst";  // 57 characters
+  board.Write("pcbfile.cfg", ConfigFor({{path, "Wide"}, {"b.lst", "B"}}));
+  board.Write(path, "");
+  board.Write("b.lst", "");
+  const ProgramRun run = RunProgram(board.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "Adding " + path + " to pcbfiles.lst\n\nAdding b.lst to pcbfiles.lst\n" +
+                            ClosingTranscript());
+}
+
+TEST(Transcript, AnEmptyPathReadsStandardInput) {
+  TempDir board;
+  board.Write("pcbfile.cfg", "a.lst\r\nA\r\n\r\n");
+  board.Write("a.lst", "first\r\n");
+  const ProgramRun run =
+      RunShell(board.path(), "printf 'from the pipe\\r\\n\\032ignored' | exec \"$PROGRAM\"");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, "Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n" + ClosingTranscript());
+  EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("A") + "first\r\n" + Heading("") + "from the pipe\r\n");
+}
+
+TEST(Transcript, PairsBeyondAHundredAreLeftOutAndSaidSo) {
+  TempDir board;
+  AreaList areas;
+  for (int i = 1; i <= 102; ++i) areas.push_back({"same.lst", "Area " + std::to_string(i)});
+  board.Write("pcbfile.cfg", ConfigFor(areas));
+  board.Write("same.lst", "s\r\n");
+  const ProgramRun run = RunProgram(board.path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output.substr(0, run.output.find('\n')),
+            "pcbfile.cfg names 2 more areas than the 100 it can hold; they were left out.");
+  const std::string list = board.Read("pcbfiles.lst");
+  EXPECT_NE(list.find("File Area: Area 100\r\n"), std::string::npos);
+  EXPECT_EQ(list.find("File Area: Area 101\r\n"), std::string::npos);
+}
+
+TEST(Transcript, AFailedStageEndsInTheFatalStopAfterTheScreen) {
+  TempDir board;
+  board.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"missing.lst", "M"}}));
+  board.Write("a.lst", "kept\r\n");
+  const ProgramRun first = RunProgram(board.path());
+  EXPECT_EQ(first.exitCode, 2);
+  const std::regex expected("Adding a\\.lst to pcbfiles\\.lst\nRuntime error 002 at 0003:[0-9A-F]{4}\\.\r\n");
+  EXPECT_TRUE(std::regex_match(first.output, expected)) << first.output;
+  EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("A") + "kept\r\n");
+  const ProgramRun second = RunProgram(board.path());
+  EXPECT_EQ(second.output, first.output) << "the location is the same from run to run";
+}
+
+}  // namespace
+}  // namespace quill::testing
