@@ -18,8 +18,10 @@ namespace quill {
 [[noreturn]] void FatalStop(std::uint16_t errorNumber, const std::source_location& where);
 
 /// Fatal stop when an error is pending; `where` names the checked statement.
-inline void CheckIo(const std::source_location& where = std::source_location::current()) {
-  if (pendingIoResult != 0) FatalStop(pendingIoResult, where);
+/// Taken by value: one pointer in a register, and nothing to build on the
+/// per-byte path unless the stop is taken.
+inline void CheckIo(std::source_location where = std::source_location::current()) {
+  if (pendingIoResult != 0) [[unlikely]] FatalStop(pendingIoResult, where);
 }
 
 /// The location of a checked statement as the fatal stop reports it: the

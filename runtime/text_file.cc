@@ -22,8 +22,8 @@ namespace {
 // the buffer is where the next area that reads standard input begins.
 struct StandardInputCarry {
   bool physicalEnd = false;
-  std::uint16_t position = 0;
-  std::uint16_t filled = 0;
+  std::uint32_t position = 0;
+  std::uint32_t filled = 0;
   BufferByte buffer[TextBufferSize] = {};
 };
 StandardInputCarry standardInputCarry;
@@ -96,7 +96,7 @@ void ResetFile(TextFile& file, ByteView name) {
 }
 
 // Writes `count` bytes of the buffer; a disk that stores fewer is full.
-void WriteBuffer(TextFile& file, std::uint16_t count) {
+void WriteBuffer(TextFile& file, std::uint32_t count) {
   file.position = 0;
   if (count == 0) return;
   ssize_t written = 0;
@@ -133,7 +133,7 @@ bool Refill(TextFile& file) {
     SetError(DosErrorFromErrno(errno, IoDirection::Read));
     return false;
   }
-  file.filled = static_cast<std::uint16_t>(count);
+  file.filled = static_cast<std::uint32_t>(count);
   if (count == 0) file.physicalEnd = true;
   return count > 0;
 }
@@ -150,7 +150,7 @@ void AppendToBuffer(TextFile& file, ByteView bytes) {
     std::size_t room = TextBufferSize - file.position;
     std::size_t count = bytes.length - i < room ? bytes.length - i : room;
     std::memcpy(file.buffer + file.position, bytes.data + i, count);
-    file.position = static_cast<std::uint16_t>(file.position + count);
+    file.position = static_cast<std::uint32_t>(file.position + count);
     i += count;
     if (file.position == TextBufferSize) WriteBuffer(file, TextBufferSize);
   }

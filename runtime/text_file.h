@@ -32,9 +32,11 @@ struct TextFile {
   bool standardStream = false;  // standard input or output: never closed
   bool physicalEnd = false;     // reading: the descriptor reported its end
   int handle = -1;
-  std::uint16_t position = 0;    // next byte of the buffer to read or to fill
-  std::uint16_t filled = 0;      // reading: bytes in the buffer; 0 otherwise
-  std::uint16_t writeLimit = 0;  // TextBufferSize while writing to a descriptor; 0 otherwise
+  // The counters are 32-bit on purpose: a store to them cannot alias the
+  // 16-bit pendingIoResult, so the per-byte path checks it once, not per store.
+  std::uint32_t position = 0;    // next byte of the buffer to read or to fill
+  std::uint32_t filled = 0;      // reading: bytes in the buffer; 0 otherwise
+  std::uint32_t writeLimit = 0;  // TextBufferSize while writing to a descriptor; 0 otherwise
   BufferByte buffer[TextBufferSize] = {};
 };
 
@@ -100,7 +102,7 @@ void FlushFullBuffer(TextFile& file);
 
 /// True when no byte is left or the next byte is 0x1A; consumes nothing.
 inline bool AtEndOfText(TextFile& file) {
-  if (file.position < file.filled && pendingIoResult == 0) {
+  if (file.position < file.filled && pendingIoResult == 0) [[likely]] {
     return file.buffer[file.position] == BufferByte{EndOfTextByte};
   }
   return AtEndOfTextRefill(file);
@@ -108,7 +110,7 @@ inline bool AtEndOfText(TextFile& file) {
 
 /// The next byte, unchanged.
 inline std::uint8_t ReadChar(TextFile& file) {
-  if (file.position < file.filled && pendingIoResult == 0) {
+  if (file.position < file.filled && pendingIoResult == 0) [[likely]] {
     return static_cast<std::uint8_t>(file.buffer[file.position++]);
   }
   return ReadCharRefill(file);
@@ -117,9 +119,9 @@ inline std::uint8_t ReadChar(TextFile& file) {
 /// WriteText of a single byte. A file on a descriptor receives it in the
 /// 128-byte block it completes.
 inline void WriteText(TextFile& file, std::uint8_t byte) {
-  if (file.position < file.writeLimit && pendingIoResult == 0) {
+  if (file.position < file.writeLimit && pendingIoResult == 0) [[likely]] {
     file.buffer[file.position++] = BufferByte{byte};
-    if (file.position == TextBufferSize) FlushFullBuffer(file);
+    if (file.position == TextBufferSize) [[unlikely]] FlushFullBuffer(file);
     return;
   }
   WriteByteSlow(file, byte);

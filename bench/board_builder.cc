@@ -1,0 +1,72 @@
+#include "bench/board_builder.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+
+namespace quill::bench {
+
+namespace {
+
+const char* const descriptions[] = {
+    "Terminal program with Zmodem and a dialling directory",
+    "PKZIP compatible archiver, registered \x9b" "15 shareware",
+    "Door game for PCBoard and WildCat! \xc4\xc4 multi-node",
+    "FidoNet nodelist \xb3 weekly update",
+    "Text file viewer by V. Buerg, \xe1" "eta release",
+    "Disk cache utility \xaf" " faster floppy access \xae",
+    "ANSI art pack \xb0\xb1\xb2\xdb from the local scene",
+    "QWK offline mail reader with tagline manager",
+};
+
+// A small deterministic generator, so that every run builds the same board.
+std::uint32_t Next(std::uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+bool WriteListing(const std::string& path, std::size_t size, std::uint32_t seed) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  std::size_t written = 0;
+  char line[160];
+  while (written < size) {
+    const std::uint32_t r = Next(seed);
+    int length = std::snprintf(line, sizeof line, "%-8.8s.ZIP %8u %02u-%02u-%02u  %s\r\n",
+                               descriptions[r % 8] + (r >> 3) % 5, 1000 + r % 900000, 1 + r % 12,
+                               1 + r % 28, 90 + r % 10, descriptions[(r >> 4) % 8]);
+    std::size_t count = static_cast<std::size_t>(length);
+    if (count > size - written) count = size - written;
+    if (std::fwrite(line, 1, count, file) != count) break;
+    written += count;
+  }
+  return std::fclose(file) == 0 && written == size;
+}
+
+}  // namespace
+
+bool BuildBoard(const std::string& directory, const BoardSpec& spec) {
+  mkdir((directory + "/areas").c_str(), 0755);
+  FILE* config = std::fopen((directory + "/pcbfile.cfg").c_str(), "wb");
+  if (config == nullptr) return false;
+  bool ok = true;
+  for (int area = 1; area <= spec.areaCount && ok; ++area) {
+    char path[64];
+    std::snprintf(path, sizeof path, "areas/area%03d.lst", area);
+    ok = WriteListing(directory + "/" + path, spec.bytesPerArea, static_cast<std::uint32_t>(area)) &&
+         std::fprintf(config, "%s\r\nArea %d \xcd Uploads\r\n", path, area) > 0;
+  }
+  return std::fclose(config) == 0 && ok;
+}
+
+std::string ShellPeerScript() {
+  return "cr=$(printf '\\r')\n"
+         "while IFS= read -r path && IFS= read -r title; do\n"
+         "  path=${path%\"$cr\"}; title=${title%\"$cr\"}\n"
+         "  printf 'File Area: %s\\r\\n\\r\\n' \"$title\"\n"
+         "  cat \"$path\"\n"
+         "done < pcbfile.cfg > peer.lst\n";
+}
+
+}  // namespace quill::bench
