@@ -97,18 +97,26 @@ TEST_F(Credits, AtTheBottomOfTheWindowTheWindowScrollsAndTheLayoutHolds) {
   }
 }
 
-TEST_F(Credits, ABreakDuringTheLastPauseEndsTheProgramWith255) {
-  EXPECT_EXIT(
-      {
-        TranscriptInto("screen");
-        consoleTrace.enabled = true;
-        consoleTrace.breakAtPause = 10;
-        WriteClosingLinesEndingAt(3);
-        ShowCredits();
-      },
-      ::testing::ExitedWithCode(255), "");
-  const std::string screen = board_.Read("screen");
-  EXPECT_NE(screen.find("QUAB[VLX].[GOP]^C"), std::string::npos) << screen;
+TEST_F(Credits, ABreakDuringAnyPauseEndsTheProgramWith255AfterTheNextDrawing) {
+  for (int pause = 1; pause <= 10; ++pause) {
+    EXPECT_EXIT(
+        {
+          TranscriptInto("screen");
+          consoleTrace.enabled = true;
+          consoleTrace.breakAtPause = pause;
+          WriteClosingLinesEndingAt(3);
+          ShowCredits();
+        },
+        ::testing::ExitedWithCode(255), "")
+        << "pause " << pause;
+    // The request is acted upon at the end of the drawing after the pause.
+    const std::string drawn = pause <= 5 ? "Quillaborontesvarnique 1.0ß" : "QUAB[VLX].[GOP]";  // UTF-8
+    const std::string screen = board_.Read("screen");
+    EXPECT_NE(screen.find(drawn + "^C\n"), std::string::npos) << "pause " << pause << ":\n" << screen;
+    if (pause <= 5) {
+      EXPECT_EQ(screen.find("QUAB"), std::string::npos) << "pause " << pause << ": no credit yet";
+    }
+  }
 }
 
 }  // namespace

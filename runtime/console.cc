@@ -116,6 +116,10 @@ void ClearWindow() {
   // The transcript keeps what the window held before it is wiped.
   if (state.mode == ConsoleMode::Transcript) WriteRowsInUse();
   ClearScreen(state.screen);
+  // A terminal shows the cleared screen at once, even when the next write is
+  // long in coming. A failure stays in the sink: ClearWindow is no checked
+  // statement, and the next write statement reports it.
+  if (state.mode == ConsoleMode::Terminal) ShowOnTerminal();
 }
 
 void SetTextColor(std::uint8_t color) {

@@ -47,12 +47,12 @@ void WriteAll(int handle, const char* text, std::size_t length) {
 
 }  // namespace
 
-void FormatLocation(const std::source_location& where, char (&out)[10]) {
-  std::snprintf(out, sizeof out, "%04X:%04X", UnitNumber(where.file_name()),
-                static_cast<unsigned>(where.line() & 0xFFFF));
+void FormatLocation(StatementLocation where, char (&out)[10]) {
+  std::snprintf(out, sizeof out, "%04X:%04X", UnitNumber(where.fileName),
+                static_cast<unsigned>(where.line & 0xFFFF));
 }
 
-std::size_t FormatRuntimeError(std::uint16_t errorNumber, const std::source_location& where,
+std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation where,
                                char (&out)[40]) {
   char location[10];
   FormatLocation(where, location);
@@ -69,7 +69,7 @@ void EndProgram(int code) {
   std::exit(code & 0xFF);
 }
 
-void FatalStop(std::uint16_t errorNumber, const std::source_location& where) {
+void FatalStop(std::uint16_t errorNumber, StatementLocation where) {
   FlushFilesOpenForWriting();
   const ConsoleClosing closing = CloseConsole();
   if (closing.breakTaken) std::exit(255);

@@ -3,11 +3,16 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 
 #include "runtime/text_file.h"
 
 namespace quill {
+
+/// Where a checked statement stands in the source: its file and line.
+struct StatementLocation {
+  const char* fileName = "";
+  std::uint32_t line = 0;
+};
 
 /// Closes the console (which acts on a pending break request) and exits with
 /// the low 8 bits of `code`.
@@ -15,23 +20,24 @@ namespace quill {
 
 /// Closes the console, writes "Runtime error NNN at XXXX:XXXX." CR LF to
 /// standard output and exits with the low 8 bits of `errorNumber`.
-[[noreturn]] void FatalStop(std::uint16_t errorNumber, const std::source_location& where);
+[[noreturn]] void FatalStop(std::uint16_t errorNumber, StatementLocation where);
 
-/// Fatal stop when an error is pending; `where` names the checked statement.
-/// Taken by value: one pointer in a register, and nothing to build on the
-/// per-byte path unless the stop is taken.
-inline void CheckIo(std::source_location where = std::source_location::current()) {
-  if (pendingIoResult != 0) [[unlikely]] FatalStop(pendingIoResult, where);
+/// Fatal stop when an error is pending. The defaults name the checked
+/// statement: the line and file of the call. (Compiler builtins rather than
+/// std::source_location, which not every supported compiler has.) They cost
+/// nothing on the per-byte path unless the stop is taken.
+inline void CheckIo(std::uint32_t line = __builtin_LINE(), const char* fileName = __builtin_FILE()) {
+  if (pendingIoResult != 0) [[unlikely]] FatalStop(pendingIoResult, {fileName, line});
 }
 
 /// The location of a checked statement as the fatal stop reports it: the
 /// unit of its source file and its line, "UUUU:LLLL" in upper-case
 /// hexadecimal. `out` receives 9 characters and a NUL.
-void FormatLocation(const std::source_location& where, char (&out)[10]);
+void FormatLocation(StatementLocation where, char (&out)[10]);
 
 /// The fatal-stop line for `errorNumber` at `where`, CR LF included; returns
 /// its length. `out` has room for it.
-std::size_t FormatRuntimeError(std::uint16_t errorNumber, const std::source_location& where,
+std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation where,
                                char (&out)[40]);
 
 }  // namespace quill

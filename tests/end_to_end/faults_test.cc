@@ -1,9 +1,12 @@
-// Faults on the built program: each ends in the fatal stop with its error
-// number, and leaves the configuration and the listings as they were.
+// Faults on the built program: each ends with its error number as exit code
+// and the documented message, never by a signal and never in a hang, and
+// leaves the configuration and the listings as they were, bytes and times.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/support/board_files.h"
@@ -13,40 +16,109 @@
 namespace quill::testing {
 namespace {
 
+// Every file of a board but the list: its bytes and its modification time.
+std::map<std::string, std::pair<std::string, std::int64_t>> Snapshot(const TempDir& board) {
+  std::map<std::string, std::pair<std::string, std::int64_t>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(board.path())) {
+    if (!entry.is_regular_file() || entry.path().filename() == "pcbfiles.lst") continue;
+    struct stat status {};
+    stat(entry.path().c_str(), &status);
+    files[entry.path().string()] = {ReadFileBytes(entry.path().string()),
+                                    status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+  }
+  return files;
+}
+
 std::string FatalLine(const std::string& output) {
   const size_t start = output.rfind("Runtime error ");
-  return start == std::string::npos ? output : output.substr(start, 17);
+  return start == std::string::npos ? "<none>" : output.substr(start, 17);
 }
 
-TEST(Faults, TheListOnAFullDiskStopsWith101) {
-  TempDir board;
-  board.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
-  board.Write("a.lst", std::string(1000, 'a'));
-  ASSERT_EQ(symlink("/dev/full", (board / "pcbfiles.lst").c_str()), 0);
-  const ProgramRun run = RunProgram(board.path());
-  EXPECT_EQ(run.exitCode, 101);
-  EXPECT_EQ(FatalLine(run.output), "Runtime error 101");
-  EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "Adding a.lst to pcbfiles.lst");
+std::string ErrorLine(int number) {
+  char line[32];
+  std::snprintf(line, sizeof line, "Runtime error %03d", number);
+  return line;
 }
 
-TEST(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
-  struct Case {
-    const char* name;
-    const char* path;
-    int exitCode;
-  };
-  for (const Case& c : {Case{"a directory", "adir", 5}, Case{"in a missing directory", "nodir/x.lst", 3},
-                        Case{"missing", "none.lst", 2}, Case{"the list itself", "./pcbfiles.lst", 5}}) {
-    TempDir board;
-    board.Write("adir/x", "");
-    board.Write("pcbfile.cfg", ConfigFor({{c.path, "Bad"}}));
-    const ProgramRun run = RunProgram(board.path());
-    EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
-    EXPECT_EQ(run.output.find("Adding"), std::string::npos) << c.name;
-    char expected[32];
-    std::snprintf(expected, sizeof expected, "Runtime error %03d", c.exitCode);
-    EXPECT_EQ(FatalLine(run.output), expected) << c.name;
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board_.Write("a.lst", "first area\r\n");
+    board_.Write("adir/x", "");
   }
+  // Runs `command` and checks the exit code, the fatal-stop line and that
+  // nothing but the list changed.
+  ProgramRun Expect(const std::string& command, int errorNumber) {
+    const auto before = Snapshot(board_);
+    const ProgramRun run = RunShell(board_.path(), command);
+    EXPECT_EQ(run.signal, 0) << "ended by a signal";
+    EXPECT_EQ(run.exitCode, errorNumber) << run.output;
+    EXPECT_EQ(FatalLine(run.output), ErrorLine(errorNumber)) << run.output;
+    EXPECT_TRUE(Snapshot(board_) == before) << "a configuration or listing changed";
+    return run;
+  }
+  TempDir board_;
+};
+
+TEST_F(Faults, TheListOnAFullDiskStopsWith101) {
+  board_.Write("big.lst", std::string(1000, 'b'));
+  board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
+  ASSERT_EQ(symlink("/dev/full", (board_ / "pcbfiles.lst").c_str()), 0);
+  const ProgramRun run = Expect("exec \"$PROGRAM\"", 101);
+  EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "Adding big.lst to pcbfiles.lst");
+}
+
+TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
+  struct Case {
+    const char* path;
+    int errorNumber;
+  };
+  for (const Case& c : {Case{"adir", 5}, Case{"nodir/x.lst", 3}, Case{"a.lst/x", 3}, Case{"none.lst", 2},
+                        Case{"./pcbfiles.lst", 5}}) {
+    board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
+    const ProgramRun run = Expect("exec \"$PROGRAM\"", c.errorNumber);
+    EXPECT_EQ(run.output.find("Adding " + std::string(c.path)), std::string::npos) << c.path;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << c.path;
+  }
+}
+
+TEST_F(Faults, TooManyOpenFilesStopsWith4) {
+  // Descriptors 0 to 3: the configuration takes the last one, the list finds none.
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  Expect("ulimit -n 4 && exec \"$PROGRAM\"", 4);
+}
+
+TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWasRead) {
+  // The first listing is a FIFO: the program waits in it, after the
+  // configuration was read, until the test has changed the second listing.
+  struct Case {
+    const char* change;
+    int errorNumber;
+  };
+  for (const Case& c : {Case{"rm b.lst", 2}, Case{"rm b.lst && mkdir b.lst", 5}}) {
+    board_.Write("b.lst", "second\r\n");
+    std::filesystem::remove_all(board_ / "b.lst");
+    board_.Write("b.lst", "second\r\n");
+    board_.Write("pcbfile.cfg", ConfigFor({{"wait.fifo", "Waits"}, {"b.lst", "B"}}));
+    const ProgramRun run = RunShell(
+        board_.path(), "rc=$(mktemp); mkfifo wait.fifo; { \"$PROGRAM\"; echo $? > \"$rc\"; } & " +
+                           std::string(c.change) +
+                           "; exec 3> wait.fifo; exec 3>&-; wait; rm -f wait.fifo; code=$(cat \"$rc\"); rm \"$rc\"; exit $code");
+    EXPECT_EQ(run.exitCode, c.errorNumber) << c.change;
+    EXPECT_EQ(FatalLine(run.output), ErrorLine(c.errorNumber)) << c.change;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Waits")) << c.change;
+  }
+}
+
+TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  const auto before = Snapshot(board_);
+  // The reader is gone before the program writes its transcript.
+  const ProgramRun run = RunShell(
+      board_.path(), "rc=$(mktemp) && { \"$PROGRAM\"; echo $? > \"$rc\"; } | true; code=$(cat \"$rc\"); rm \"$rc\"; exit $code");
+  EXPECT_EQ(run.exitCode, 162);
+  EXPECT_TRUE(Snapshot(board_) == before);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << "the list is complete";
 }
 
 }  // namespace

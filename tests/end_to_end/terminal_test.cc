@@ -2,6 +2,7 @@
 // column by column and colour by colour.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "tests/support/board_files.h"
@@ -162,6 +163,74 @@ TEST_F(Terminal, TheBreakKeyEndsACopyFromAStandardInputThatNeverEnds) {
   EXPECT_EQ(screen.RowText(2), "^C");
   EXPECT_EQ(screen.cursorRow, 3);
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << "echo is back on";
+}
+
+}  // namespace
+}  // namespace quill::testing
+
+namespace quill::testing {
+namespace {
+
+// The break key and the ending signals at each stage: the terminal is left as
+// it was found, and the exit code is the documented one.
+class TerminalSignals : public ::testing::Test {
+ protected:
+  TempDir board_;
+};
+
+TEST_F(TerminalSignals, TheBreakKeyWhileTheConfigurationIsOpened) {
+  // A FIFO without a writer: the program waits in opening the configuration.
+  TmuxSession session(board_.path(), "mkfifo pcbfile.cfg; \"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1), "^C");
+  EXPECT_EQ(screen.cursorRow, 2);
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+  EXPECT_FALSE(board_.Exists("pcbfiles.lst"));
+}
+
+TEST_F(TerminalSignals, TheBreakKeyDuringTheAnimation) {
+  board_.Write("pcbfile.cfg", "");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("QUAB[VLX].[GOP]"));  // the credit's first drawing
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(5), std::string(31, ' ') + "QUAB[VLX].[GOP]^C");
+  EXPECT_EQ(screen.cursorRow, 6);
+  EXPECT_EQ(screen.cursorColumn, 1);
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+TEST_F(TerminalSignals, EndingSignalsInTheMiddleOfACopyRestoreTheTerminal) {
+  struct Case {
+    const char* signal;
+    int exitCode;  // as the shell reports a death by that signal
+  };
+  for (const Case& c : {Case{"TERM", 128 + 15}, Case{"HUP", 128 + 1}}) {
+    // An empty path reads standard input: here the terminal, where nobody types.
+    board_.Write("pcbfile.cfg", "\r\nFrom the terminal\r\n");
+    TmuxSession session(board_.path(), "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
+    ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+    ASSERT_TRUE(session.WaitUntilProgramWaits());
+    ASSERT_EQ(kill(session.ProgramPid(), c.signal[0] == 'T' ? SIGTERM : SIGHUP), 0);
+    ASSERT_EQ(session.WaitForExit(), c.exitCode) << c.signal;
+    const TerminalCapture screen = session.Capture();
+    EXPECT_EQ(screen.RowText(1), "Adding  to pcbfiles.lst") << c.signal;
+    // The shell goes on at a fresh line (it may first say how the program ended).
+    int afterRow = 0;
+    for (int row = 2; row <= 4 && afterRow == 0; ++row) {
+      if (screen.RowText(row).ends_with("after")) afterRow = row;
+    }
+    ASSERT_NE(afterRow, 0) << c.signal;
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(screen.At(column, afterRow).foreground, -1) << c.signal << ": attributes reset";
+      EXPECT_EQ(screen.At(column, afterRow).background, -1) << c.signal << ": attributes reset";
+    }
+    EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << c.signal << ": echo is back on";
+  }
 }
 
 }  // namespace

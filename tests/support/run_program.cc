@@ -33,9 +33,14 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
   const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
   pid_t child = 0;
   ProgramRun run;
-  if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-    return run;
-  }
+  // Only standard input, output and error: descriptors the test runner left
+  // open would change what a run with a low descriptor limit can open.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
   }

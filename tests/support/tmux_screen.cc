@@ -222,3 +222,26 @@ int TmuxSession::ProgramPid(int timeoutMs) {
 }
 
 }  // namespace quill::testing
+
+namespace quill::testing {
+
+bool TmuxSession::WaitUntilProgramWaits(int timeoutMs) {
+  const int pid = ProgramPid(timeoutMs);
+  if (pid <= 0) return false;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    // State S with a wait channel in the kernel: blocked, handlers long installed.
+    const std::string stat = ReadFileBytes(proc + "/stat");
+    const size_t close = stat.rfind(')');
+    const std::string wchan = ReadFileBytes(proc + "/wchan");
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S' && wchan != "0" &&
+        wchan != "<missing>" && wchan.find("nanosleep") == std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+}  // namespace quill::testing

@@ -49,6 +49,9 @@ class TmuxSession {
   std::string SettingsAfter() const;
   /// The process id of the program, once it runs.
   int ProgramPid(int timeoutMs = 20000);
+  /// Waits until the program sleeps in a system call (a read or an open
+  /// that waits); false after `timeoutMs`.
+  bool WaitUntilProgramWaits(int timeoutMs = 20000);
 
  private:
   std::string Tmux(const std::string& arguments);

@@ -1,0 +1,70 @@
+// Fuzz target: the configuration reader against a model of "pcbfile.cfg".
+#include <string>
+#include <vector>
+
+#include "app/area_config.h"
+#include "runtime/console.h"
+#include "tests/fuzz/fuzz_files.h"
+#include "tests/fuzz/fuzz_targets.h"
+
+namespace quill::fuzz {
+
+namespace {
+
+// The format as a model: the text ends at the first 0x1A; a line ends at CR,
+// and one LF right after the CR belongs to the line end.
+struct ConfigModel {
+  std::string text;
+  std::size_t position = 0;
+
+  std::string Line(std::size_t keep) {
+    std::string line;
+    while (position < text.size() && text[position] != '\r') {
+      if (line.size() < keep) line += text[position];
+      ++position;
+    }
+    if (position < text.size()) ++position;  // the CR
+    if (position < text.size() && text[position] == '\n') ++position;
+    return line;
+  }
+};
+
+}  // namespace
+
+int ConfigReader(const std::uint8_t* data, std::size_t size) {
+  WriteScratchFile("pcbfile.cfg", data, size);
+  StartTextFiles();
+  StartConsoleFor(ConsoleMode::ModelOnly, -1, DefaultScreenRows);
+  ReadAreaConfig();
+
+  std::string all(reinterpret_cast<const char*>(data), size);
+  ConfigModel model{all.substr(0, all.find('\x1a'))};
+  int count = 0;
+  while (model.position < model.text.size() && count < MaxAreas) {
+    const std::string path = model.Line(MaxListingPathLength);
+    const std::string title = model.Line(MaxAreaTitleLength);
+    Require(count < areaTable.areaCount, "every pair becomes an entry");
+    Require(areaTable.listingPath[count].Text() == path, "path as the configuration gives it");
+    Require(areaTable.areaTitle[count].Text() == title, "title as the configuration gives it");
+    ++count;
+  }
+  Require(areaTable.areaCount == count, "no entry without a pair");
+  int leftOut = 0;
+  while (model.position < model.text.size()) {
+    model.Line(0);
+    model.Line(0);
+    ++leftOut;
+  }
+  Require(areaTable.areasLeftOut == leftOut, "the pairs left out are counted");
+  Require(pendingIoResult == 0, "no error pending");
+  CloseConsole();
+  return 0;
+}
+
+}  // namespace quill::fuzz
+
+#ifdef QUILL_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return quill::fuzz::ConfigReader(data, size);
+}
+#endif

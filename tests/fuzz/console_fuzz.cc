@@ -1,0 +1,271 @@
+// Fuzz target: arbitrary writes, colours, cursor moves and clears on the
+// console. After each statement the screen model keeps its rules, and the
+// terminal drawing, replayed by a small VT interpreter, shows the model.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/screen.h"
+#include "runtime/cp437.h"
+#include "runtime/terminal_output.h"
+#include "tests/fuzz/fuzz_targets.h"
+
+namespace quill::fuzz {
+
+namespace {
+
+struct Pen {
+  int foreground = -1;  // DOS colour 0-15, -1 the terminal's default
+  int background = -1;
+  bool blink = false;
+  bool operator==(const Pen&) const = default;
+};
+
+struct VtCell {
+  char32_t glyph = U' ';
+  Pen pen;
+};
+
+// ANSI colour order back to DOS colour numbers.
+constexpr int dosColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Just the sequences the drawing may write; anything else breaks a rule.
+class VtReplay {
+ public:
+  VtReplay(int columns, int rows)
+      : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {}
+
+  void Feed(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1B) {
+        i = Sequence(bytes, i);
+      } else if (c == '\r') {
+        column_ = 1;
+        wrapPending_ = false;
+        ++i;
+      } else if (c == '\n') {
+        LineFeed();
+        ++i;
+      } else if (c == '\a') {
+        ++i;
+      } else {
+        Require(c >= 0x20, "no raw control byte reaches the terminal");
+        char32_t glyph = c;
+        int extra = c >= 0xE0 ? 2 : (c >= 0xC0 ? 1 : 0);
+        if (extra > 0) glyph = c & (extra == 2 ? 0x0F : 0x1F);
+        Require(i + static_cast<std::size_t>(extra) < bytes.size(), "whole UTF-8 glyphs");
+        for (int k = 1; k <= extra; ++k) glyph = (glyph << 6) | (bytes[i + static_cast<std::size_t>(k)] & 0x3F);
+        Put(glyph);
+        i += static_cast<std::size_t>(extra) + 1;
+      }
+    }
+  }
+
+  const VtCell& At(int column, int row) const {
+    return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
+  }
+  int column() const { return column_; }
+  int row() const { return row_; }
+
+ private:
+  std::size_t Sequence(const std::string& bytes, std::size_t i) {
+    Require(i + 1 < bytes.size() && bytes[i + 1] == '[', "only CSI sequences");
+    std::vector<int> parameters;
+    int value = -1;
+    std::size_t k = i + 2;
+    for (; k < bytes.size(); ++k) {
+      const char c = bytes[k];
+      if (c >= '0' && c <= '9') {
+        value = (value < 0 ? 0 : value * 10) + (c - '0');
+      } else if (c == ';') {
+        parameters.push_back(value < 0 ? 0 : value);
+        value = -1;
+      } else {
+        break;
+      }
+    }
+    Require(k < bytes.size(), "whole sequences");
+    if (value >= 0) parameters.push_back(value);
+    const char final = bytes[k];
+    if (final == 'H') {
+      row_ = parameters.size() > 0 ? parameters[0] : 1;
+      column_ = parameters.size() > 1 ? parameters[1] : 1;
+      Require(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_, "cursor inside the terminal");
+      wrapPending_ = false;
+    } else if (final == 'J') {
+      Require(parameters.size() == 1 && parameters[0] == 2, "only a whole clear");
+      for (VtCell& cell : cells_) cell = VtCell{U' ', Pen{-1, pen_.background, false}};
+    } else if (final == 'm') {
+      Sgr(parameters);
+    } else {
+      Require(false, "a known sequence");
+    }
+    return k + 1;
+  }
+
+  void Sgr(const std::vector<int>& parameters) {
+    if (parameters.empty()) pen_ = Pen{};
+    for (int p : parameters) {
+      if (p == 0) {
+        pen_ = Pen{};
+      } else if (p >= 30 && p <= 37) {
+        pen_.foreground = dosColor[p - 30];
+      } else if (p >= 90 && p <= 97) {
+        pen_.foreground = dosColor[p - 90] + 8;
+      } else if (p >= 40 && p <= 47) {
+        pen_.background = dosColor[p - 40];
+      } else if (p == 5) {
+        pen_.blink = true;
+      } else {
+        Require(false, "a known SGR parameter");
+      }
+    }
+  }
+
+  void Put(char32_t glyph) {
+    Require(!wrapPending_, "the drawing never lets the terminal wrap");
+    cells_[static_cast<std::size_t>((row_ - 1) * columns_ + (column_ - 1))] = VtCell{glyph, pen_};
+    if (column_ < columns_) {
+      ++column_;
+    } else {
+      wrapPending_ = true;
+    }
+  }
+
+  void LineFeed() {
+    wrapPending_ = false;
+    if (row_ < rows_) {
+      ++row_;
+      return;
+    }
+    cells_.erase(cells_.begin(), cells_.begin() + columns_);
+    cells_.resize(static_cast<std::size_t>(columns_ * rows_), VtCell{U' ', Pen{-1, pen_.background, false}});
+  }
+
+  int columns_;
+  int rows_;
+  int column_ = 1;
+  int row_ = 1;
+  bool wrapPending_ = false;
+  Pen pen_;
+  std::vector<VtCell> cells_;
+};
+
+constexpr std::uint8_t normalAttribute = LightGreyOnBlack;
+
+Pen ExpectedPen(std::uint8_t attribute) {
+  if (attribute == normalAttribute) return Pen{};
+  return Pen{attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & BlinkBit) != 0};
+}
+
+bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
+
+void CheckTerminalShowsTheModel(const Screen& screen, const VtReplay& vt, int columns, int rows) {
+  const int visibleRows = rows < screen.rows ? rows : screen.rows;
+  const int visibleColumns = columns < ScreenColumns ? columns : ScreenColumns;
+  for (int row = 1; row <= visibleRows; ++row) {
+    const Cell(&cells)[ScreenColumns] = screen.cells[row - 1];
+    int first = 0;
+    while (first < ScreenColumns && IsBlank(cells[first].glyph)) ++first;
+    int last = ScreenColumns - 1;
+    while (last >= 0 && IsBlank(cells[last].glyph)) --last;
+    for (int column = 1; column <= visibleColumns; ++column) {
+      const Cell cell = cells[column - 1];
+      const VtCell& shown = vt.At(column, row);
+      Require(shown.glyph == cp437ToUnicode[cell.glyph], "the terminal shows each cell's glyph");
+      const bool between = column - 1 > first && column - 1 < last;
+      const bool blankOutside = IsBlank(cell.glyph) && !between &&
+                                (cell.attribute & BackgroundBits) == (normalAttribute & BackgroundBits);
+      if (!blankOutside) Require(shown.pen == ExpectedPen(cell.attribute), "the terminal shows each cell's colours");
+    }
+  }
+  const int column = screen.cursorColumn < visibleColumns ? screen.cursorColumn : visibleColumns;
+  const int row = screen.cursorRow < visibleRows ? screen.cursorRow : visibleRows;
+  Require(vt.column() == column && vt.row() == row, "the terminal's cursor is the model's");
+}
+
+std::string TakeOutput(int handle) {
+  std::string output;
+  char buffer[65536];
+  lseek(handle, 0, SEEK_SET);
+  ssize_t count = 0;
+  while ((count = read(handle, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(count));
+  Require(ftruncate(handle, 0) == 0, "scratch output empties");
+  lseek(handle, 0, SEEK_SET);
+  return output;
+}
+
+}  // namespace
+
+int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  static const int output = memfd_create("console", 0);
+  static Screen screen;
+  static TerminalView view;
+  static OutputSink sink;
+  Require(output >= 0, "scratch output");
+  const int columns = 20 + data[0] % 81;              // narrower and wider than 80
+  const int rows = 2 + data[1] % 30;                  // the terminal's height
+  const int screenRows = (data[1] & 0x80) != 0 ? rows : 25;  // at times not the model's height
+  TakeOutput(output);
+  ResetScreen(screen, screenRows, normalAttribute);
+  view = TerminalView{};
+  view.columns = columns;
+  view.rows = rows;
+  sink.handle = output;
+  sink.error = 0;
+  sink.length = 0;
+  VtReplay vt(columns, rows);
+
+  std::size_t i = 2;
+  auto next = [&]() -> std::uint8_t { return i < size ? data[i++] : 0; };
+  while (i < size) {
+    const std::uint8_t op = next();
+    switch (op % 6) {
+      case 0:
+      case 1: {
+        // A write statement: the bytes that follow, through the byte rules.
+        const std::size_t length = next() % 120;
+        const std::size_t end = i + length < size ? i + length : size;
+        for (; i < end; ++i) {
+          if (PutByte(screen, data[i])) ++view.pendingScrolls;
+        }
+        break;
+      }
+      case 2:
+        screen.currentAttribute = next();  // any attribute, backgrounds and blink included
+        break;
+      case 3: {
+        const int column = next() % 90 - 5;
+        const int row = next() % 40 - 5;
+        MoveScreenCursor(screen, column, row);
+        break;
+      }
+      case 4:
+        ClearScreen(screen);
+        break;
+      case 5:
+        view.known = false;  // a redraw, as after SIGCONT
+        break;
+    }
+    Require(screen.cursorColumn >= 1 && screen.cursorColumn <= ScreenColumns, "cursor column in the window");
+    Require(screen.cursorRow >= 1 && screen.cursorRow <= screen.rows, "cursor row in the window");
+    RenderToTerminal(screen, view, normalAttribute, sink);
+    SinkFlush(sink);
+    Require(sink.error == 0, "the drawing is written");
+    vt.Feed(TakeOutput(output));
+    CheckTerminalShowsTheModel(screen, vt, columns, rows);
+  }
+  return 0;
+}
+
+}  // namespace quill::fuzz
+
+#ifdef QUILL_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return quill::fuzz::ConsoleDrawing(data, size);
+}
+#endif

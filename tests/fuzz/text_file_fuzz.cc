@@ -1,0 +1,79 @@
+// Fuzz target: reading a listing with ReadChar, ReadLine and AtEndOfText in
+// any order and with any line maximum, against a model of the text.
+#include <string>
+
+#include "runtime/text_file.h"
+#include "tests/fuzz/fuzz_files.h"
+#include "tests/fuzz/fuzz_targets.h"
+
+namespace quill::fuzz {
+
+namespace {
+
+TextFile listing;
+
+// The operations, driven by a generator seeded from the input so that the
+// same input replays the same sequence.
+struct Choices {
+  std::uint32_t state;
+  std::uint32_t Next() {
+    state = state * 1103515245u + 12345u;
+    return state >> 16;
+  }
+};
+
+}  // namespace
+
+int TextFileReading(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::uint16_t maxLength = data[0];
+  Choices choices{static_cast<std::uint32_t>(data[1]) * 2654435761u};
+  data += 2;
+  size -= 2;
+  WriteScratchFile("listing", data, size);
+  StartTextFiles();
+  OpenRead(listing, "listing");
+  Require(TakeIoResult() == 0, "the listing opens");
+
+  const std::string all(reinterpret_cast<const char*>(data), size);
+  const std::string text = all.substr(0, all.find('\x1a'));
+  std::size_t position = 0;
+  for (int step = 0; step < 100000; ++step) {
+    const bool atEnd = AtEndOfText(listing);
+    Require(atEnd == (position == text.size()), "AtEndOfText at the end of the text only");
+    if (atEnd) {
+      ByteString<255> line;
+      ReadLine(listing, line, maxLength);
+      Require(line.length == 0, "ReadLine at the end of the text is empty");
+      Require(AtEndOfText(listing), "the end of the text stays");
+      break;
+    }
+    if (choices.Next() % 3 == 0) {
+      Require(ReadChar(listing) == static_cast<std::uint8_t>(text[position]), "ReadChar gives the next byte");
+      ++position;
+      continue;
+    }
+    std::string expected;
+    while (position < text.size() && text[position] != '\r') {
+      if (expected.size() < maxLength) expected += text[position];
+      ++position;
+    }
+    if (position < text.size()) ++position;
+    if (position < text.size() && text[position] == '\n') ++position;
+    ByteString<255> line;
+    ReadLine(listing, line, maxLength);
+    Require(line.Text() == expected, "ReadLine gives the line up to its maximum");
+  }
+  Require(pendingIoResult == 0, "no error pending");
+  CloseText(listing);
+  Require(TakeIoResult() == 0, "the listing closes");
+  return 0;
+}
+
+}  // namespace quill::fuzz
+
+#ifdef QUILL_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return quill::fuzz::TextFileReading(data, size);
+}
+#endif
