@@ -33,7 +33,8 @@ void CountAreasLeftOut() {
   char count[8];
   std::snprintf(count, sizeof count, "%d", areaTable.areasLeftOut);
   SetTextColor(LightRed);
-  WriteLine(console, {"pcbfile.cfg names ", count, " more areas than the 100 it can hold; they were left out."});
+  WriteLine(console, {"pcbfile.cfg names ", count,
+                      " more areas than the 100 it can hold; they were left out."});
   CheckIo();
   RestoreNormalAttribute();
 }

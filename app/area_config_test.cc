@@ -51,17 +51,26 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"OddLineCountGivesAnEmptyTitle", "a\r\nA\r\nb\r\n", {{"a", "A"}, {"b", ""}}},
         ConfigCase{"LastLineWithoutLineEnd", "a\r\nA\r\nb\r\nB", {{"a", "A"}, {"b", "B"}}},
         ConfigCase{"LoneCrEndsALine", "a\rA\rb\rB", {{"a", "A"}, {"b", "B"}}},
-        ConfigCase{"EndOfTextEndsTheConfiguration", "a\r\nA\r\n\x1a" "b\r\nB\r\n", {{"a", "A"}}},
-        ConfigCase{"EndOfTextInsideATitle", "a\r\nAr\x1a" "ea\r\nb\r\nB\r\n", {{"a", "Ar"}}},
-        ConfigCase{"EmptyLineAfterTheLastPairAddsAnEmptyEntry", "a\r\nA\r\n\r\n",
-                   {{"a", "A"}, {"", ""}}},
+        ConfigCase{"EndOfTextEndsTheConfiguration",
+                   "a\r\nA\r\n\x1a"
+                   "b\r\nB\r\n",
+                   {{"a", "A"}}},
+        ConfigCase{"EndOfTextInsideATitle",
+                   "a\r\nAr\x1a"
+                   "ea\r\nb\r\nB\r\n",
+                   {{"a", "Ar"}}},
+        ConfigCase{
+            "EmptyLineAfterTheLastPairAddsAnEmptyEntry", "a\r\nA\r\n\r\n", {{"a", "A"}, {"", ""}}},
         ConfigCase{"EmptyLinesCount", "\r\nA\r\nb\r\n\r\n", {{"", "A"}, {"b", ""}}},
         ConfigCase{"PathKeeps255AndTheNextLineIsItsTitle",
-                   std::string(300, 'p') + "\r\ntitle\r\n", {{std::string(255, 'p'), "title"}}},
-        ConfigCase{"TitleKeeps80", "a\r\n" + std::string(90, 't') + "\r\nb\r\nB\r\n",
+                   std::string(300, 'p') + "\r\ntitle\r\n",
+                   {{std::string(255, 'p'), "title"}}},
+        ConfigCase{"TitleKeeps80",
+                   "a\r\n" + std::string(90, 't') + "\r\nb\r\nB\r\n",
                    {{"a", std::string(80, 't')}, {"b", "B"}}},
         ConfigCase{"LfOnlyIsOneLine", lfOnly, {{lfOnly, ""}}},
-        ConfigCase{"HighBytesStayAsTheyAre", "\xc9\xcd.lst\r\n\xe1\x1b\x07\r\n",
+        ConfigCase{"HighBytesStayAsTheyAre",
+                   "\xc9\xcd.lst\r\n\xe1\x1b\x07\r\n",
                    {{"\xc9\xcd.lst", "\xe1\x1b\x07"}}}),
     [](const ::testing::TestParamInfo<ConfigCase>& info) { return info.param.name; });
 
@@ -90,7 +99,8 @@ TEST_F(AreaConfigLimits, PairsBeyondAHundredAreLeftOutAndSaidSo) {
   ASSERT_EQ(areaTable.areaCount, MaxAreas);
   EXPECT_EQ(areaTable.areaTitle[99].Text(), "Area 100");
   EXPECT_EQ(areaTable.areasLeftOut, 4);
-  EXPECT_EQ(ScreenRow(1), "pcbfile.cfg names 4 more areas than the 100 it can hold; they were left out.");
+  EXPECT_EQ(ScreenRow(1),
+            "pcbfile.cfg names 4 more areas than the 100 it can hold; they were left out.");
   EXPECT_EQ(CurrentAttribute(), NormalAttribute());
 }
 
@@ -103,8 +113,10 @@ TEST_F(AreaConfigMissing, AConfigurationThatCannotBeOpenedIsReportedAndEndsWithZ
   };
   const Case cases[] = {
       {"missing", [](const testing::TempDir&) {}},
-      {"directory", [](const testing::TempDir& dir) { mkdir((dir / "pcbfile.cfg").c_str(), 0755); }},
-      {"dangling link", [](const testing::TempDir& dir) {
+      {"directory",
+       [](const testing::TempDir& dir) { mkdir((dir / "pcbfile.cfg").c_str(), 0755); }},
+      {"dangling link",
+       [](const testing::TempDir& dir) {
          EXPECT_EQ(symlink("nowhere", (dir / "pcbfile.cfg").c_str()), 0);
        }},
   };

@@ -63,12 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
     Listings, MasterListCopy,
     ::testing::Values(ListingCase{"Lines", "x\r\ny\r\n", "x\r\ny\r\n"},
                       ListingCase{"Empty", "", ""},
-                      ListingCase{"EndOfTextFirst", "\x1a" "abc", ""},
-                      ListingCase{"EndOfTextInside", "ab\x1a" "cd", "ab"},
+                      ListingCase{"EndOfTextFirst",
+                                  "\x1a"
+                                  "abc",
+                                  ""},
+                      ListingCase{"EndOfTextInside",
+                                  "ab\x1a"
+                                  "cd",
+                                  "ab"},
                       ListingCase{"RunOfEndOfText", "ab\r\n\x1a\x1a\x1a\r\n", "ab\r\n"},
                       ListingCase{"MixedLineEndsAndNul", std::string("a\nb\rc\r\n\0d", 9),
                                   std::string("a\nb\rc\r\n\0d", 9)},
-                      ListingCase{"EveryCodePage437Byte", AllBytesButEndOfText() + AllBytesButEndOfText(),
+                      ListingCase{"EveryCodePage437Byte",
+                                  AllBytesButEndOfText() + AllBytesButEndOfText(),
                                   AllBytesButEndOfText() + AllBytesButEndOfText()},
                       ListingCase{"ManyBlocks", std::string(128 * 40 + 7, 'm') + "\x1a",
                                   std::string(128 * 40 + 7, 'm')}),
@@ -114,7 +121,9 @@ TEST_F(MasterList, APathOver79CharactersOpensItsFirst79AndShowsTheWholePath) {
 }
 
 TEST_F(MasterList, AnEmptyPathReadsStandardInputAndLeavesItOpen) {
-  board_.Write("stdin", "piped\r\nlines\x1a" "after");
+  board_.Write("stdin",
+               "piped\r\nlines\x1a"
+               "after");
   const int saved = dup(STDIN_FILENO);
   const int input = open("stdin", O_RDONLY);
   ASSERT_GE(input, 0);

@@ -11,11 +11,14 @@ namespace {
 
 const char* const descriptions[] = {
     "Terminal program with Zmodem and a dialling directory",
-    "PKZIP compatible archiver, registered \x9b" "15 shareware",
+    "PKZIP compatible archiver, registered \x9b"
+    "15 shareware",
     "Door game for PCBoard and WildCat! \xc4\xc4 multi-node",
     "FidoNet nodelist \xb3 weekly update",
-    "Text file viewer by V. Buerg, \xe1" "eta release",
-    "Disk cache utility \xaf" " faster floppy access \xae",
+    "Text file viewer by V. Buerg, \xe1"
+    "eta release",
+    "Disk cache utility \xaf"
+    " faster floppy access \xae",
     "ANSI art pack \xb0\xb1\xb2\xdb from the local scene",
     "QWK offline mail reader with tagline manager",
 };
@@ -54,8 +57,9 @@ bool BuildBoard(const std::string& directory, const BoardSpec& spec) {
   for (int area = 1; area <= spec.areaCount && ok; ++area) {
     char path[64];
     std::snprintf(path, sizeof path, "areas/area%03d.lst", area);
-    ok = WriteListing(directory + "/" + path, spec.bytesPerArea, static_cast<std::uint32_t>(area)) &&
-         std::fprintf(config, "%s\r\nArea %d \xcd Uploads\r\n", path, area) > 0;
+    ok =
+        WriteListing(directory + "/" + path, spec.bytesPerArea, static_cast<std::uint32_t>(area)) &&
+        std::fprintf(config, "%s\r\nArea %d \xcd Uploads\r\n", path, area) > 0;
   }
   return std::fclose(config) == 0 && ok;
 }

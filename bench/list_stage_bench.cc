@@ -42,7 +42,8 @@ Measured Run(const std::string& directory, const std::string& command) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
   }
-  measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  measured.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   measured.status = status;
   return measured;
 }
@@ -75,8 +76,8 @@ struct BoardResult {
   bool same = false;
 };
 
-BoardResult MeasureBoard(const std::string& directory, const quill::bench::BoardSpec& spec, int runs,
-                         const std::string& listStage) {
+BoardResult MeasureBoard(const std::string& directory, const quill::bench::BoardSpec& spec,
+                         int runs, const std::string& listStage) {
   std::filesystem::create_directories(directory);
   if (!quill::bench::BuildBoard(directory, spec)) {
     std::fprintf(stderr, "cannot build the board in %s\n", directory.c_str());
@@ -123,22 +124,24 @@ int main(int argc, char** argv) {
   } boards[] = {{"100 x 20 KB (typical)", {100, 20 * 1024}}, {"100 x 1 MiB", {100, 1024 * 1024}}};
   bool allSame = true;
   for (const auto& board : boards) {
-    const BoardResult r = MeasureBoard(root + "/" + std::to_string(board.spec.bytesPerArea), board.spec,
-                                       runs, listStage);
+    const BoardResult r = MeasureBoard(root + "/" + std::to_string(board.spec.bytesPerArea),
+                                       board.spec, runs, listStage);
     allSame = allSame && r.same;
-    std::printf("%-26s %10.4f %10.4f %10.4f %10.2f %12.2f %6s\n", board.name, r.program, r.dd, r.shell,
-                r.program / r.dd, r.shell / r.program, r.same ? "yes" : "NO");
+    std::printf("%-26s %10.4f %10.4f %10.4f %10.2f %12.2f %6s\n", board.name, r.program, r.dd,
+                r.shell, r.program / r.dd, r.shell / r.program, r.same ? "yes" : "NO");
   }
 
   // Peak memory of the whole program, animation included, on 1 MiB and 100 MiB of listings.
   const std::string small = root + "/one";
   std::filesystem::create_directories(small);
   quill::bench::BuildBoard(small, {1, 1024 * 1024});
-  const std::string peak = Quoted(binDir + "/peak_rss") + " " + Quoted(program) + " > /dev/null 2> peak.txt";
+  const std::string peak =
+      Quoted(binDir + "/peak_rss") + " " + Quoted(program) + " > /dev/null 2> peak.txt";
   Run(small, peak);
   Run(root + "/" + std::to_string(1024 * 1024), peak);
   const long oneKiB = std::atol(Bytes(small + "/peak.txt").c_str());
-  const long hundredKiB = std::atol(Bytes(root + "/" + std::to_string(1024 * 1024) + "/peak.txt").c_str());
+  const long hundredKiB =
+      std::atol(Bytes(root + "/" + std::to_string(1024 * 1024) + "/peak.txt").c_str());
   std::printf("\npeak RSS of the program: %ld KiB with 1 MiB of listings, %ld KiB with 100 MiB\n",
               oneKiB, hundredKiB);
 

@@ -51,7 +51,8 @@ class Credits : public testing::BoardTest {
   static void ExpectText(std::string_view text, int column, int row) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const Cell& cell = ConsoleScreen().cells[row - 1][column - 1 + static_cast<int>(i)];
-      EXPECT_EQ(cell, (Cell{static_cast<std::uint8_t>(text[i]), 8})) << "column " << column + static_cast<int>(i);
+      EXPECT_EQ(cell, (Cell{static_cast<std::uint8_t>(text[i]), 8}))
+          << "column " << column + static_cast<int>(i);
     }
   }
 };
@@ -110,9 +111,11 @@ TEST_F(Credits, ABreakDuringAnyPauseEndsTheProgramWith255AfterTheNextDrawing) {
         ::testing::ExitedWithCode(255), "")
         << "pause " << pause;
     // The request is acted upon at the end of the drawing after the pause.
-    const std::string drawn = pause <= 5 ? "Quillaborontesvarnique 1.0ß" : "QUAB[VLX].[GOP]";  // UTF-8
+    const std::string drawn =
+        pause <= 5 ? "Quillaborontesvarnique 1.0ß" : "QUAB[VLX].[GOP]";  // UTF-8
     const std::string screen = board_.Read("screen");
-    EXPECT_NE(screen.find(drawn + "^C\n"), std::string::npos) << "pause " << pause << ":\n" << screen;
+    EXPECT_NE(screen.find(drawn + "^C\n"), std::string::npos) << "pause " << pause << ":\n"
+                                                              << screen;
     if (pause <= 5) {
       EXPECT_EQ(screen.find("QUAB"), std::string::npos) << "pause " << pause << ": no credit yet";
     }

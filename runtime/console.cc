@@ -40,7 +40,8 @@ void MeasureTerminal(int handle, int& columns, int& rows) {
 }
 
 void TraceEvent(ConsoleTrace::Event event) {
-  if (consoleTrace.count < ConsoleTrace::MaxEvents) consoleTrace.events[consoleTrace.count++] = event;
+  if (consoleTrace.count < ConsoleTrace::MaxEvents)
+    consoleTrace.events[consoleTrace.count++] = event;
 }
 
 void WriteRowsInUse() {
@@ -56,7 +57,8 @@ void ShowOnTerminal() {
     state.view.known = false;
   }
   RenderToTerminal(state.screen, state.view, state.normalAttribute, state.sink);
-  for (; state.screen.pendingBells > 0; --state.screen.pendingBells) SinkAppend(state.sink, "\a", 1);
+  for (; state.screen.pendingBells > 0; --state.screen.pendingBells)
+    SinkAppend(state.sink, "\a", 1);
   SinkFlush(state.sink);
   char restore[32];
   SetRestoreSequence(restore, FreshLineSequence(state.screen, state.view, restore));

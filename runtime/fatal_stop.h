@@ -26,8 +26,11 @@ struct StatementLocation {
 /// statement: the line and file of the call. (Compiler builtins rather than
 /// std::source_location, which not every supported compiler has.) They cost
 /// nothing on the per-byte path unless the stop is taken.
-inline void CheckIo(std::uint32_t line = __builtin_LINE(), const char* fileName = __builtin_FILE()) {
-  if (pendingIoResult != 0) [[unlikely]] FatalStop(pendingIoResult, {fileName, line});
+inline void CheckIo(std::uint32_t line = __builtin_LINE(),
+                    const char* fileName = __builtin_FILE()) {
+  if (pendingIoResult != 0) [[unlikely]] {
+    FatalStop(pendingIoResult, {fileName, line});
+  }
 }
 
 /// The location of a checked statement as the fatal stop reports it: the
@@ -37,7 +40,6 @@ void FormatLocation(StatementLocation where, char (&out)[10]);
 
 /// The fatal-stop line for `errorNumber` at `where`, CR LF included; returns
 /// its length. `out` has room for it.
-std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation where,
-                               char (&out)[40]);
+std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation where, char (&out)[40]);
 
 }  // namespace quill

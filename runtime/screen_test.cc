@@ -44,16 +44,15 @@ TEST_P(ScreenByteRules, MoveTheCursorAndFillCellsAsADosConsoleDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenByteRules,
-    ::testing::Values(
-        ByteRuleCase{"Printable", "abc", "abc", 4, 1},
-        ByteRuleCase{"BellLeavesNoMark", "a\ab", "ab", 3, 1},
-        ByteRuleCase{"BackspaceMovesLeftWithoutErasing", "ab\b", "ab", 2, 1},
-        ByteRuleCase{"BackspaceStopsAtTheLeftEdge", "\b\bx", "x", 2, 1},
-        ByteRuleCase{"CarriageReturnGoesToColumnOne", "abc\rX", "Xbc", 2, 1},
-        ByteRuleCase{"LineFeedKeepsTheColumn", "ab\nc", "ab", 4, 2},
-        ByteRuleCase{"OtherControlBytesAreGlyphs", std::string("\x1b\x1a\x00\t", 4),
-                     std::string("\x1b\x1a\x00\t", 4), 5, 1},
-        ByteRuleCase{"SharpSIsAGlyph", "1.0\xE1", "1.0\xE1", 5, 1}),
+    ::testing::Values(ByteRuleCase{"Printable", "abc", "abc", 4, 1},
+                      ByteRuleCase{"BellLeavesNoMark", "a\ab", "ab", 3, 1},
+                      ByteRuleCase{"BackspaceMovesLeftWithoutErasing", "ab\b", "ab", 2, 1},
+                      ByteRuleCase{"BackspaceStopsAtTheLeftEdge", "\b\bx", "x", 2, 1},
+                      ByteRuleCase{"CarriageReturnGoesToColumnOne", "abc\rX", "Xbc", 2, 1},
+                      ByteRuleCase{"LineFeedKeepsTheColumn", "ab\nc", "ab", 4, 2},
+                      ByteRuleCase{"OtherControlBytesAreGlyphs", std::string("\x1b\x1a\x00\t", 4),
+                                   std::string("\x1b\x1a\x00\t", 4), 5, 1},
+                      ByteRuleCase{"SharpSIsAGlyph", "1.0\xE1", "1.0\xE1", 5, 1}),
     [](const ::testing::TestParamInfo<ByteRuleCase>& info) { return info.param.name; });
 
 TEST(Screen, ABellIsCountedForTheTerminal) {

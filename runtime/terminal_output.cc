@@ -92,8 +92,9 @@ std::size_t SelectAttribute(std::uint8_t attribute, std::uint8_t normalAttribute
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   const int foregroundCode = (foreground < 8 ? 30 : 90) + ansiColor[foreground & 7];
-  const int length = std::snprintf(out, sizeof out, "\x1b[0;%d;%d%sm", foregroundCode,
-                                   40 + ansiColor[background], (attribute & BlinkBit) != 0 ? ";5" : "");
+  const int length =
+      std::snprintf(out, sizeof out, "\x1b[0;%d;%d%sm", foregroundCode, 40 + ansiColor[background],
+                    (attribute & BlinkBit) != 0 ? ";5" : "");
   return static_cast<std::size_t>(length);
 }
 
@@ -108,8 +109,9 @@ void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t nor
       UseAttribute(view, normalAttribute, normalAttribute, sink);
       MoveTerminalCursor(view, 1, view.rows, sink);
       for (int i = 0; i < view.pendingScrolls; ++i) Append(sink, "\r\n");
-      std::memmove(view.shown[0], view.shown[view.pendingScrolls],
-                   sizeof view.shown[0] * static_cast<std::size_t>(view.rows - view.pendingScrolls));
+      std::memmove(
+          view.shown[0], view.shown[view.pendingScrolls],
+          sizeof view.shown[0] * static_cast<std::size_t>(view.rows - view.pendingScrolls));
       for (int row = view.rows - view.pendingScrolls; row < view.rows; ++row) {
         for (Cell& cell : view.shown[row]) cell = Cell{' ', normalAttribute};
       }
@@ -148,7 +150,8 @@ void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t nor
       view.cursorColumn = column < view.columns ? column + 1 : 0;
     }
   }
-  const int cursorColumn = screen.cursorColumn < visibleColumns ? screen.cursorColumn : visibleColumns;
+  const int cursorColumn =
+      screen.cursorColumn < visibleColumns ? screen.cursorColumn : visibleColumns;
   const int cursorRow = screen.cursorRow < visibleRows ? screen.cursorRow : visibleRows;
   MoveTerminalCursor(view, cursorColumn, cursorRow, sink);
 }

@@ -25,13 +25,13 @@ void SinkFlush(OutputSink& sink);
 
 /// What the terminal shows, as far as the program drew it.
 struct TerminalView {
-  int columns = ScreenColumns;    // the terminal's width
-  int rows = DefaultScreenRows;   // the terminal's height
-  bool known = false;             // false: clear and draw everything
-  int pendingScrolls = 0;         // model scrolls not yet shown
-  int cursorColumn = 0;           // the terminal's cursor; 0 when unknown
+  int columns = ScreenColumns;   // the terminal's width
+  int rows = DefaultScreenRows;  // the terminal's height
+  bool known = false;            // false: clear and draw everything
+  int pendingScrolls = 0;        // model scrolls not yet shown
+  int cursorColumn = 0;          // the terminal's cursor; 0 when unknown
   int cursorRow = 0;
-  int attribute = -1;             // the attribute the terminal draws in; -1 unknown
+  int attribute = -1;  // the attribute the terminal draws in; -1 unknown
   Cell shown[MaxScreenRows][ScreenColumns];
 };
 

@@ -121,7 +121,9 @@ inline std::uint8_t ReadChar(TextFile& file) {
 inline void WriteText(TextFile& file, std::uint8_t byte) {
   if (file.position < file.writeLimit && pendingIoResult == 0) [[likely]] {
     file.buffer[file.position++] = BufferByte{byte};
-    if (file.position == TextBufferSize) [[unlikely]] FlushFullBuffer(file);
+    if (file.position == TextBufferSize) [[unlikely]] {
+      FlushFullBuffer(file);
+    }
     return;
   }
   WriteByteSlow(file, byte);

@@ -14,7 +14,6 @@
 namespace quill {
 namespace {
 
-
 std::uint16_t Number(DosError error) { return ErrorNumber(error); }
 
 class TextFileTest : public testing::BoardTest {
@@ -72,25 +71,42 @@ TEST_P(ReadLineCases, SplitLinesAndStopAtTheEndOfText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ReadLineCases,
-    ::testing::Values(
-        LineCase{"CrLf", "a.lst\r\nArea A\r\n", 255, {"a.lst", "Area A"}},
-        LineCase{"LoneCrAndNoLastLineEnd", "a\rb", 255, {"a", "b"}},
-        LineCase{"LoneLfIsAnOrdinaryByte", "a\nb\r\n", 255, {"a\nb"}},
-        LineCase{"CrCrLfIsTwoLines", "a\r\r\nb", 255, {"a", "", "b"}},
-        LineCase{"EmptyLines", "\r\n\r\n", 255, {"", ""}},
-        LineCase{"Empty", "", 255, {}},
-        LineCase{"EndOfTextFirst", "\x1a" "a\r\n", 255, {}},
-        LineCase{"EndOfTextAfterLastLineEnd", "a\r\n\x1a" "b\r\n", 255, {"a"}},
-        LineCase{"EndOfTextInsideALine", "ab\x1a" "cd\r\nef", 255, {"ab"}},
-        LineCase{"EndOfTextAfterCrStaysUnread", "ab\r\x1a\n", 255, {"ab"}},
-        LineCase{"CutAtMaximum", "abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
-        LineCase{"CutLineSkipsUpToEndOfText", "abcdef\x1a", 3, {"abc"}},
-        LineCase{"LongLineKeeps255", std::string(300, 'p') + "\r\ntitle", 255,
-                 {std::string(255, 'p'), "title"}},
-        LineCase{"CrLfAcrossTheBufferEdge", std::string(127, 'x') + "\r\nnext", 255,
-                 {std::string(127, 'x'), "next"}},
-        LineCase{"EndOfTextAtTheBufferEdge", std::string(128, 'x') + "\x1a", 255,
-                 {std::string(128, 'x')}}),
+    ::testing::Values(LineCase{"CrLf", "a.lst\r\nArea A\r\n", 255, {"a.lst", "Area A"}},
+                      LineCase{"LoneCrAndNoLastLineEnd", "a\rb", 255, {"a", "b"}},
+                      LineCase{"LoneLfIsAnOrdinaryByte", "a\nb\r\n", 255, {"a\nb"}},
+                      LineCase{"CrCrLfIsTwoLines", "a\r\r\nb", 255, {"a", "", "b"}},
+                      LineCase{"EmptyLines", "\r\n\r\n", 255, {"", ""}},
+                      LineCase{"Empty", "", 255, {}},
+                      LineCase{"EndOfTextFirst",
+                               "\x1a"
+                               "a\r\n",
+                               255,
+                               {}},
+                      LineCase{"EndOfTextAfterLastLineEnd",
+                               "a\r\n\x1a"
+                               "b\r\n",
+                               255,
+                               {"a"}},
+                      LineCase{"EndOfTextInsideALine",
+                               "ab\x1a"
+                               "cd\r\nef",
+                               255,
+                               {"ab"}},
+                      LineCase{"EndOfTextAfterCrStaysUnread", "ab\r\x1a\n", 255, {"ab"}},
+                      LineCase{"CutAtMaximum", "abcdef\r\nxy\r\n", 3, {"abc", "xy"}},
+                      LineCase{"CutLineSkipsUpToEndOfText", "abcdef\x1a", 3, {"abc"}},
+                      LineCase{"LongLineKeeps255",
+                               std::string(300, 'p') + "\r\ntitle",
+                               255,
+                               {std::string(255, 'p'), "title"}},
+                      LineCase{"CrLfAcrossTheBufferEdge",
+                               std::string(127, 'x') + "\r\nnext",
+                               255,
+                               {std::string(127, 'x'), "next"}},
+                      LineCase{"EndOfTextAtTheBufferEdge",
+                               std::string(128, 'x') + "\x1a",
+                               255,
+                               {std::string(128, 'x')}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST_F(TextFileTest, ReadCharGivesEveryByteButEndOfTextUnchanged) {
@@ -100,7 +116,9 @@ TEST_F(TextFileTest, ReadCharGivesEveryByteButEndOfTextUnchanged) {
       if (b != 0x1A) bytes += static_cast<char>(b);
     }
   }
-  board_.Write("all", bytes + "\x1a" "after");
+  board_.Write("all", bytes +
+                          "\x1a"
+                          "after");
   OpenRead(file_, "all");
   std::string read;
   while (!AtEndOfText(file_)) read += static_cast<char>(ReadChar(file_));

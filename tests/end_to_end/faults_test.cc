@@ -73,8 +73,8 @@ TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
     const char* path;
     int errorNumber;
   };
-  for (const Case& c : {Case{"adir", 5}, Case{"nodir/x.lst", 3}, Case{"a.lst/x", 3}, Case{"none.lst", 2},
-                        Case{"./pcbfiles.lst", 5}}) {
+  for (const Case& c : {Case{"adir", 5}, Case{"nodir/x.lst", 3}, Case{"a.lst/x", 3},
+                        Case{"none.lst", 2}, Case{"./pcbfiles.lst", 5}}) {
     board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
     const ProgramRun run = Expect("exec \"$PROGRAM\"", c.errorNumber);
     EXPECT_EQ(run.output.find("Adding " + std::string(c.path)), std::string::npos) << c.path;
@@ -85,7 +85,8 @@ TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
 TEST_F(Faults, TooManyOpenFilesStopsWith4) {
   // Descriptors 0 to 3: the configuration takes the last one, the list finds none.
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
-  Expect("ulimit -n 4 && exec \"$PROGRAM\"", 4);
+  // (The leak check of a sanitizer build needs descriptors of its own at exit.)
+  Expect("ulimit -n 4 && ASAN_OPTIONS=detect_leaks=0 exec \"$PROGRAM\"", 4);
 }
 
 TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWasRead) {
@@ -103,7 +104,8 @@ TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWas
     const ProgramRun run = RunShell(
         board_.path(), "rc=$(mktemp); mkfifo wait.fifo; { \"$PROGRAM\"; echo $? > \"$rc\"; } & " +
                            std::string(c.change) +
-                           "; exec 3> wait.fifo; exec 3>&-; wait; rm -f wait.fifo; code=$(cat \"$rc\"); rm \"$rc\"; exit $code");
+                           "; exec 3> wait.fifo; exec 3>&-; wait; rm -f wait.fifo; code=$(cat "
+                           "\"$rc\"); rm \"$rc\"; exit $code");
     EXPECT_EQ(run.exitCode, c.errorNumber) << c.change;
     EXPECT_EQ(FatalLine(run.output), ErrorLine(c.errorNumber)) << c.change;
     EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Waits")) << c.change;
@@ -114,8 +116,9 @@ TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   const auto before = Snapshot(board_);
   // The reader is gone before the program writes its transcript.
-  const ProgramRun run = RunShell(
-      board_.path(), "rc=$(mktemp) && { \"$PROGRAM\"; echo $? > \"$rc\"; } | true; code=$(cat \"$rc\"); rm \"$rc\"; exit $code");
+  const ProgramRun run = RunShell(board_.path(),
+                                  "rc=$(mktemp) && { \"$PROGRAM\"; echo $? > \"$rc\"; } | true; "
+                                  "code=$(cat \"$rc\"); rm \"$rc\"; exit $code");
   EXPECT_EQ(run.exitCode, 162);
   EXPECT_TRUE(Snapshot(board_) == before);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << "the list is complete";

@@ -16,7 +16,8 @@ TEST(Memcheck, IsCleanOnEveryWayTheProgramEnds) {
 #ifdef QUILL_SANITIZED
   GTEST_SKIP() << "valgrind does not run sanitizer builds";
 #endif
-  if (RunShell("/", "command -v valgrind").exitCode != 0) GTEST_SKIP() << "valgrind is not installed";
+  if (RunShell("/", "command -v valgrind").exitCode != 0)
+    GTEST_SKIP() << "valgrind is not installed";
   struct Case {
     const char* name;
     std::string config;
@@ -33,7 +34,8 @@ TEST(Memcheck, IsCleanOnEveryWayTheProgramEnds) {
     if (!c.config.empty()) board.Write("pcbfile.cfg", c.config);
     const ProgramRun run = RunShell(
         board.path(),
-        "printf 'piped' | valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=all "
+        "printf 'piped' | valgrind -q --error-exitcode=99 --leak-check=full "
+        "--errors-for-leak-kinds=all "
         "--track-fds=no \"$PROGRAM\" 2> valgrind.log; code=$?; cat valgrind.log >&2; exit $code");
     EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << board.Read("valgrind.log");
     EXPECT_EQ(board.Read("valgrind.log"), "") << c.name;

@@ -126,7 +126,8 @@ TEST_F(Terminal, ANarrowTerminalShowsTheLeftPartOfEachRow) {
   const TerminalCapture screen = session.Capture();
   const std::string line = "Adding " + path + " to pcbfiles.lst";
   EXPECT_EQ(screen.RowText(1), line.substr(0, 40));
-  EXPECT_EQ(screen.RowText(2), line.substr(80)) << "the second row, not a wrapped copy of the first";
+  EXPECT_EQ(screen.RowText(2), line.substr(80))
+      << "the second row, not a wrapped copy of the first";
   EXPECT_EQ(screen.RowText(3), "Finished!  Wrote to pcbfiles.lst.");
 }
 

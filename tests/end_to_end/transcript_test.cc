@@ -44,21 +44,24 @@ TEST(Transcript, TwoAreasAreReportedAndListedInOrder) {
   board.Write("b.lst", "z");
   const ProgramRun run = RunProgram(board.path());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, "Adding a.lst to pcbfiles.lst\nAdding b.lst to pcbfiles.lst\n" + ClosingTranscript());
+  EXPECT_EQ(run.output,
+            "Adding a.lst to pcbfiles.lst\nAdding b.lst to pcbfiles.lst\n" + ClosingTranscript());
   EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("Area A") + "x\r\ny\r\n" + Heading("Area B") + "z");
 }
 
 TEST(Transcript, RealListingsAreCopiedByteForByteUpToTheirEndOfText) {
   TempDir board;
   const char* listings[] = {
-      "c128-text.COPMCTRY.LST",      "cpmug-directry.CPMUG.DIR",  "sigm-vol049.0CATALOG.049",
-      "superhackerdocs.FILES.BBS",   "znode3-uploads.FILES.BBS",  "znode3-uploads.FILES.PCB",
+      "c128-text.COPMCTRY.LST",      "cpmug-directry.CPMUG.DIR",
+      "sigm-vol049.0CATALOG.049",    "superhackerdocs.FILES.BBS",
+      "znode3-uploads.FILES.BBS",    "znode3-uploads.FILES.PCB",
       "znode3-uploads.ZFILEV13.LST", "znode3.FILES",
   };
   AreaList areas;
   std::string expected;
   for (const char* name : listings) {
-    const std::string bytes = ReadFileBytes(std::string(QUILL_FIXTURE_DIR) + "/real-listings/" + name);
+    const std::string bytes =
+        ReadFileBytes(std::string(QUILL_FIXTURE_DIR) + "/real-listings/" + name);
     ASSERT_NE(bytes, "<missing>") << name;
     board.Write(std::string("areas/") + name, bytes);
     areas.push_back({std::string("areas/") + name, name});
@@ -91,8 +94,10 @@ TEST(Transcript, AnEmptyPathReadsStandardInput) {
   const ProgramRun run =
       RunShell(board.path(), "printf 'from the pipe\\r\\n\\032ignored' | exec \"$PROGRAM\"");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, "Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n" + ClosingTranscript());
-  EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("A") + "first\r\n" + Heading("") + "from the pipe\r\n");
+  EXPECT_EQ(run.output,
+            "Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n" + ClosingTranscript());
+  EXPECT_EQ(board.Read("pcbfiles.lst"),
+            Heading("A") + "first\r\n" + Heading("") + "from the pipe\r\n");
 }
 
 TEST(Transcript, PairsBeyondAHundredAreLeftOutAndSaidSo) {
@@ -116,7 +121,8 @@ TEST(Transcript, AFailedStageEndsInTheFatalStopAfterTheScreen) {
   board.Write("a.lst", "kept\r\n");
   const ProgramRun first = RunProgram(board.path());
   EXPECT_EQ(first.exitCode, 2);
-  const std::regex expected("Adding a\\.lst to pcbfiles\\.lst\nRuntime error 002 at 0003:[0-9A-F]{4}\\.\r\n");
+  const std::regex expected(
+      "Adding a\\.lst to pcbfiles\\.lst\nRuntime error 002 at 0003:[0-9A-F]{4}\\.\r\n");
   EXPECT_TRUE(std::regex_match(first.output, expected)) << first.output;
   EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("A") + "kept\r\n");
   const ProgramRun second = RunProgram(board.path());

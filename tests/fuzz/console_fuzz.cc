@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/screen.h"
 #include "runtime/cp437.h"
+#include "runtime/screen.h"
 #include "runtime/terminal_output.h"
 #include "tests/fuzz/fuzz_targets.h"
 
@@ -57,7 +57,8 @@ class VtReplay {
         int extra = c >= 0xE0 ? 2 : (c >= 0xC0 ? 1 : 0);
         if (extra > 0) glyph = c & (extra == 2 ? 0x0F : 0x1F);
         Require(i + static_cast<std::size_t>(extra) < bytes.size(), "whole UTF-8 glyphs");
-        for (int k = 1; k <= extra; ++k) glyph = (glyph << 6) | (bytes[i + static_cast<std::size_t>(k)] & 0x3F);
+        for (int k = 1; k <= extra; ++k)
+          glyph = (glyph << 6) | (bytes[i + static_cast<std::size_t>(k)] & 0x3F);
         Put(glyph);
         i += static_cast<std::size_t>(extra) + 1;
       }
@@ -93,7 +94,8 @@ class VtReplay {
     if (final == 'H') {
       row_ = parameters.size() > 0 ? parameters[0] : 1;
       column_ = parameters.size() > 1 ? parameters[1] : 1;
-      Require(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_, "cursor inside the terminal");
+      Require(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_,
+              "cursor inside the terminal");
       wrapPending_ = false;
     } else if (final == 'J') {
       Require(parameters.size() == 1 && parameters[0] == 2, "only a whole clear");
@@ -142,7 +144,8 @@ class VtReplay {
       return;
     }
     cells_.erase(cells_.begin(), cells_.begin() + columns_);
-    cells_.resize(static_cast<std::size_t>(columns_ * rows_), VtCell{U' ', Pen{-1, pen_.background, false}});
+    cells_.resize(static_cast<std::size_t>(columns_ * rows_),
+                  VtCell{U' ', Pen{-1, pen_.background, false}});
   }
 
   int columns_;
@@ -177,9 +180,11 @@ void CheckTerminalShowsTheModel(const Screen& screen, const VtReplay& vt, int co
       const VtCell& shown = vt.At(column, row);
       Require(shown.glyph == cp437ToUnicode[cell.glyph], "the terminal shows each cell's glyph");
       const bool between = column - 1 > first && column - 1 < last;
-      const bool blankOutside = IsBlank(cell.glyph) && !between &&
-                                (cell.attribute & BackgroundBits) == (normalAttribute & BackgroundBits);
-      if (!blankOutside) Require(shown.pen == ExpectedPen(cell.attribute), "the terminal shows each cell's colours");
+      const bool blankOutside =
+          IsBlank(cell.glyph) && !between &&
+          (cell.attribute & BackgroundBits) == (normalAttribute & BackgroundBits);
+      if (!blankOutside)
+        Require(shown.pen == ExpectedPen(cell.attribute), "the terminal shows each cell's colours");
     }
   }
   const int column = screen.cursorColumn < visibleColumns ? screen.cursorColumn : visibleColumns;
@@ -192,7 +197,8 @@ std::string TakeOutput(int handle) {
   char buffer[65536];
   lseek(handle, 0, SEEK_SET);
   ssize_t count = 0;
-  while ((count = read(handle, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(count));
+  while ((count = read(handle, buffer, sizeof buffer)) > 0)
+    output.append(buffer, static_cast<std::size_t>(count));
   Require(ftruncate(handle, 0) == 0, "scratch output empties");
   lseek(handle, 0, SEEK_SET);
   return output;
@@ -207,8 +213,8 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
   static TerminalView view;
   static OutputSink sink;
   Require(output >= 0, "scratch output");
-  const int columns = 20 + data[0] % 81;              // narrower and wider than 80
-  const int rows = 2 + data[1] % 30;                  // the terminal's height
+  const int columns = 20 + data[0] % 81;                     // narrower and wider than 80
+  const int rows = 2 + data[1] % 30;                         // the terminal's height
   const int screenRows = (data[1] & 0x80) != 0 ? rows : 25;  // at times not the model's height
   TakeOutput(output);
   ResetScreen(screen, screenRows, normalAttribute);
@@ -251,7 +257,8 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
         view.known = false;  // a redraw, as after SIGCONT
         break;
     }
-    Require(screen.cursorColumn >= 1 && screen.cursorColumn <= ScreenColumns, "cursor column in the window");
+    Require(screen.cursorColumn >= 1 && screen.cursorColumn <= ScreenColumns,
+            "cursor column in the window");
     Require(screen.cursorRow >= 1 && screen.cursorRow <= screen.rows, "cursor row in the window");
     RenderToTerminal(screen, view, normalAttribute, sink);
     SinkFlush(sink);

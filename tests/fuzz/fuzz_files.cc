@@ -24,7 +24,8 @@ void RemoveScratch() {
 void WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size) {
   static bool inScratch = false;
   if (!inScratch) {
-    Require(mkdtemp(scratchDirectory) != nullptr && chdir(scratchDirectory) == 0, "scratch directory");
+    Require(mkdtemp(scratchDirectory) != nullptr && chdir(scratchDirectory) == 0,
+            "scratch directory");
     std::atexit(RemoveScratch);
     inScratch = true;
   }

@@ -49,7 +49,8 @@ int TextFileReading(const std::uint8_t* data, std::size_t size) {
       break;
     }
     if (choices.Next() % 3 == 0) {
-      Require(ReadChar(listing) == static_cast<std::uint8_t>(text[position]), "ReadChar gives the next byte");
+      Require(ReadChar(listing) == static_cast<std::uint8_t>(text[position]),
+              "ReadChar gives the next byte");
       ++position;
       continue;
     }

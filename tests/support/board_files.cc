@@ -10,7 +10,9 @@ std::string ConfigFor(const AreaList& areas) {
 
 std::string Heading(const std::string& title) { return "File Area: " + title + "\r\n\r\n"; }
 
-std::string UpToEndOfText(const std::string& listing) { return listing.substr(0, listing.find('\x1a')); }
+std::string UpToEndOfText(const std::string& listing) {
+  return listing.substr(0, listing.find('\x1a'));
+}
 
 std::string ClosingTranscript() {
   return "Finished!  Wrote to pcbfiles.lst.\n"

@@ -2,8 +2,8 @@
 // with the file and console services started as the program starts them.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
@@ -32,7 +32,8 @@ class BoardTest : public ::testing::Test {
   /// current directory),
   /// for a test whose end is the program's end.
   void TranscriptInto(const std::string& name) {
-    StartConsoleFor(ConsoleMode::Transcript, ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 25);
+    StartConsoleFor(ConsoleMode::Transcript,
+                    ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 25);
   }
 
   /// Row `row` of the console screen as its bytes, trailing blanks trimmed.

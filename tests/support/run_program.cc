@@ -27,9 +27,9 @@ std::string ShellQuote(const std::string& text) {
 ProgramRun RunShell(const std::string& directory, const std::string& shellCommand) {
   TempDir scratch;
   const std::string outputPath = scratch / "stdout";
-  const std::string script = "cd " + ShellQuote(directory) + " || exit 99; PROGRAM=" +
-                             ShellQuote(ProgramPath()) + "; exec </dev/null >" +
-                             ShellQuote(outputPath) + "; " + shellCommand;
+  const std::string script = "cd " + ShellQuote(directory) +
+                             " || exit 99; PROGRAM=" + ShellQuote(ProgramPath()) +
+                             "; exec </dev/null >" + ShellQuote(outputPath) + "; " + shellCommand;
   const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
   pid_t child = 0;
   ProgramRun run;
@@ -38,7 +38,8 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  const int spawned = posix_spawn(&child, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+  const int spawned =
+      posix_spawn(&child, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;
@@ -50,6 +51,8 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
   return run;
 }
 
-ProgramRun RunProgram(const std::string& directory) { return RunShell(directory, "exec \"$PROGRAM\""); }
+ProgramRun RunProgram(const std::string& directory) {
+  return RunShell(directory, "exec \"$PROGRAM\"");
+}
 
 }  // namespace quill::testing

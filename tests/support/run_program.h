@@ -13,9 +13,9 @@ std::string ProgramPath();
 std::string ShellQuote(const std::string& text);
 
 struct ProgramRun {
-  int exitCode = -1;    // the exit status, or -1 when a signal ended it
-  int signal = 0;       // the signal that ended it, 0 when it exited
-  std::string output;   // everything it wrote on standard output
+  int exitCode = -1;   // the exit status, or -1 when a signal ended it
+  int signal = 0;      // the signal that ended it, 0 when it exited
+  std::string output;  // everything it wrote on standard output
 };
 
 /// Runs `shellCommand` with /bin/sh in `directory`, standard output into a

@@ -127,7 +127,8 @@ TerminalCapture ParseCapture(const std::string& captured, int columns) {
       extra = 1;
     }
     for (int k = 1; k <= extra && i + static_cast<size_t>(k) < captured.size(); ++k) {
-      glyph = (glyph << 6) | (static_cast<unsigned char>(captured[i + static_cast<size_t>(k)]) & 0x3F);
+      glyph =
+          (glyph << 6) | (static_cast<unsigned char>(captured[i + static_cast<size_t>(k)]) & 0x3F);
     }
     i += static_cast<size_t>(extra) + 1;
     TerminalCell cell = pen;
@@ -141,8 +142,8 @@ TerminalCapture ParseCapture(const std::string& captured, int columns) {
   return capture;
 }
 
-TmuxSession::TmuxSession(const std::string& directory, const std::string& shellCommand,
-                         int columns, int rows) {
+TmuxSession::TmuxSession(const std::string& directory, const std::string& shellCommand, int columns,
+                         int rows) {
   char state[] = "/tmp/quill-tmux-XXXXXX";
   if (mkdtemp(state) == nullptr) ADD_FAILURE() << "mkdtemp failed";
   stateDir_ = state;
@@ -150,13 +151,13 @@ TmuxSession::TmuxSession(const std::string& directory, const std::string& shellC
   const std::string quotedState = ShellQuote(stateDir_);
   // The shell outlives a break key meant for the program: a trap with a
   // command is reset to the default in the commands it starts.
-  const std::string inner = "trap : INT; cd " + ShellQuote(directory) + " || exit 99; PROGRAM=" +
-                            ShellQuote(ProgramPath()) + "; stty -g > " + quotedState +
-                            "/before; " + shellCommand + "; echo $? > " + quotedState +
-                            "/exit.tmp; stty -g > " + quotedState + "/after; mv " + quotedState +
-                            "/exit.tmp " + quotedState + "/exit; exec sleep 3600";
-  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
-       std::to_string(rows) + " " + ShellQuote("exec /bin/sh -c " + ShellQuote(inner)));
+  const std::string inner = "trap : INT; cd " + ShellQuote(directory) +
+                            " || exit 99; PROGRAM=" + ShellQuote(ProgramPath()) + "; stty -g > " +
+                            quotedState + "/before; " + shellCommand + "; echo $? > " +
+                            quotedState + "/exit.tmp; stty -g > " + quotedState + "/after; mv " +
+                            quotedState + "/exit.tmp " + quotedState + "/exit; exec sleep 3600";
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " " + ShellQuote("exec /bin/sh -c " + ShellQuote(inner)));
 }
 
 TmuxSession::~TmuxSession() {
@@ -166,7 +167,8 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::Tmux(const std::string& arguments) {
-  return CommandOutput("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) + " " + arguments + " 2>&1");
+  return CommandOutput("LC_ALL=C.UTF-8 tmux -u -S " + ShellQuote(socket_) + " " + arguments +
+                       " 2>&1");
 }
 
 int TmuxSession::WaitForExit(int timeoutMs) {
@@ -195,8 +197,8 @@ bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) {
 void TmuxSession::SendKeys(const std::string& keys) { Tmux("send-keys " + keys); }
 
 TerminalCapture TmuxSession::Capture() {
-  TerminalCapture capture =
-      ParseCapture(Tmux("capture-pane -p -e -N"), std::stoi(Tmux("display-message -p '#{pane_width}'")));
+  TerminalCapture capture = ParseCapture(Tmux("capture-pane -p -e -N"),
+                                         std::stoi(Tmux("display-message -p '#{pane_width}'")));
   const std::string cursor = Tmux("display-message -p '#{cursor_x} #{cursor_y}'");
   int x = 0;
   int y = 0;
@@ -214,7 +216,8 @@ int TmuxSession::ProgramPid(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
     const int shell = std::atoi(Tmux("display-message -p '#{pane_pid}'").c_str());
-    const std::string pid = CommandOutput("pgrep -P " + std::to_string(shell) + " -f quillaborontesvarnique");
+    const std::string pid =
+        CommandOutput("pgrep -P " + std::to_string(shell) + " -f quillaborontesvarnique");
     if (!pid.empty()) return std::atoi(pid.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -235,8 +238,8 @@ bool TmuxSession::WaitUntilProgramWaits(int timeoutMs) {
     const std::string stat = ReadFileBytes(proc + "/stat");
     const size_t close = stat.rfind(')');
     const std::string wchan = ReadFileBytes(proc + "/wchan");
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S' && wchan != "0" &&
-        wchan != "<missing>" && wchan.find("nanosleep") == std::string::npos) {
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S' &&
+        wchan != "0" && wchan != "<missing>" && wchan.find("nanosleep") == std::string::npos) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
