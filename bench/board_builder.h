@@ -9,7 +9,7 @@ namespace quill::bench {
 
 struct BoardSpec {
   int areaCount = 100;
-  std::size_t bytesPerArea = 20 * 1024;
+  std::size_t bytesPerArea = std::size_t{20} * 1024;
 };
 
 /// Writes "pcbfile.cfg" and `spec.areaCount` listings of exactly

@@ -107,7 +107,7 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int runs = argc > 1 ? std::max(1, static_cast<int>(std::strtol(argv[1], nullptr, 10))) : 5;
   const std::string binDir = std::filesystem::canonical("/proc/self/exe").parent_path().string();
   const std::string listStage = binDir + "/quill_list_stage";
   const std::string program = binDir + "/../quillaborontesvarnique";
@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     quill::bench::BoardSpec spec;
-  } boards[] = {{"100 x 20 KB (typical)", {100, 20 * 1024}}, {"100 x 1 MiB", {100, 1024 * 1024}}};
+  } boards[] = {{"100 x 20 KB (typical)", {100, std::size_t{20} * 1024}},
+                {"100 x 1 MiB", {100, std::size_t{1024} * 1024}}};
   bool allSame = true;
   for (const auto& board : boards) {
     const BoardResult r = MeasureBoard(root + "/" + std::to_string(board.spec.bytesPerArea),
@@ -134,14 +135,14 @@ int main(int argc, char** argv) {
   // Peak memory of the whole program, animation included, on 1 MiB and 100 MiB of listings.
   const std::string small = root + "/one";
   std::filesystem::create_directories(small);
-  quill::bench::BuildBoard(small, {1, 1024 * 1024});
+  quill::bench::BuildBoard(small, {1, std::size_t{1024} * 1024});
   const std::string peak =
       Quoted(binDir + "/peak_rss") + " " + Quoted(program) + " > /dev/null 2> peak.txt";
   Run(small, peak);
-  Run(root + "/" + std::to_string(1024 * 1024), peak);
-  const long oneKiB = std::atol(Bytes(small + "/peak.txt").c_str());
-  const long hundredKiB =
-      std::atol(Bytes(root + "/" + std::to_string(1024 * 1024) + "/peak.txt").c_str());
+  const std::string large = root + "/" + std::to_string(std::size_t{1024} * 1024);
+  Run(large, peak);
+  const long oneKiB = std::strtol(Bytes(small + "/peak.txt").c_str(), nullptr, 10);
+  const long hundredKiB = std::strtol(Bytes(large + "/peak.txt").c_str(), nullptr, 10);
   std::printf("\npeak RSS of the program: %ld KiB with 1 MiB of listings, %ld KiB with 100 MiB\n",
               oneKiB, hundredKiB);
 

@@ -67,7 +67,7 @@ TEST_F(RenderTest, TheFirstDrawingClearsThenOnlyChangedCellsAreWritten) {
 }
 
 TEST_F(RenderTest, ControlBytesAndHighBytesAreGlyphsNeverControlSequences) {
-  Put(std::string("\x1b[31m\x1a\x00\x7f\xe1\xcd", 11));
+  Put(std::string("\x1b[31m\x1a\x00\x7f\xe1\xcd", 10));
   const std::string written = Render();
   EXPECT_NE(written.find("←[31m→ ⌂ß═"), std::string::npos) << written;
   // Every escape byte is one the renderer wrote itself.

@@ -50,7 +50,7 @@ class Faults : public ::testing::Test {
   // nothing but the list changed.
   ProgramRun Expect(const std::string& command, int errorNumber) {
     const auto before = Snapshot(board_);
-    const ProgramRun run = RunShell(board_.path(), command);
+    ProgramRun run = RunShell(board_.path(), command);
     EXPECT_EQ(run.signal, 0) << "ended by a signal";
     EXPECT_EQ(run.exitCode, errorNumber) << run.output;
     EXPECT_EQ(FatalLine(run.output), ErrorLine(errorNumber)) << run.output;

@@ -35,7 +35,9 @@ constexpr int dosColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 class VtReplay {
  public:
   VtReplay(int columns, int rows)
-      : columns_(columns), rows_(rows), cells_(static_cast<std::size_t>(columns * rows)) {}
+      : columns_(columns),
+        rows_(rows),
+        cells_(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows)) {}
 
   void Feed(const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
@@ -65,13 +67,16 @@ class VtReplay {
     }
   }
 
-  const VtCell& At(int column, int row) const {
-    return cells_[static_cast<std::size_t>((row - 1) * columns_ + (column - 1))];
-  }
+  const VtCell& At(int column, int row) const { return cells_[Index(column, row)]; }
   int column() const { return column_; }
   int row() const { return row_; }
 
  private:
+  std::size_t Index(int column, int row) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column - 1);
+  }
+
   std::size_t Sequence(const std::string& bytes, std::size_t i) {
     Require(i + 1 < bytes.size() && bytes[i + 1] == '[', "only CSI sequences");
     std::vector<int> parameters;
@@ -129,7 +134,7 @@ class VtReplay {
 
   void Put(char32_t glyph) {
     Require(!wrapPending_, "the drawing never lets the terminal wrap");
-    cells_[static_cast<std::size_t>((row_ - 1) * columns_ + (column_ - 1))] = VtCell{glyph, pen_};
+    cells_[Index(column_, row_)] = VtCell{glyph, pen_};
     if (column_ < columns_) {
       ++column_;
     } else {
@@ -144,7 +149,7 @@ class VtReplay {
       return;
     }
     cells_.erase(cells_.begin(), cells_.begin() + columns_);
-    cells_.resize(static_cast<std::size_t>(columns_ * rows_),
+    cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_),
                   VtCell{U' ', Pen{-1, pen_.background, false}});
   }
 

@@ -4,7 +4,9 @@ namespace quill::testing {
 
 std::string ConfigFor(const AreaList& areas) {
   std::string config;
-  for (const auto& [path, title] : areas) config += path + "\r\n" + title + "\r\n";
+  for (const auto& [path, title] : areas) {
+    config.append(path).append("\r\n").append(title).append("\r\n");
+  }
   return config;
 }
 

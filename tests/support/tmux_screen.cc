@@ -27,6 +27,10 @@ std::string CommandOutput(const std::string& command) {
   return output;
 }
 
+int ToInt(const std::string& text) {
+  return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -178,7 +182,7 @@ int TmuxSession::WaitForExit(int timeoutMs) {
     if (code != "<missing>") {
       // Let tmux take in the last bytes the program wrote.
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      return std::atoi(code.c_str());
+      return ToInt(code);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -200,11 +204,12 @@ TerminalCapture TmuxSession::Capture() {
   TerminalCapture capture = ParseCapture(Tmux("capture-pane -p -e -N"),
                                          std::stoi(Tmux("display-message -p '#{pane_width}'")));
   const std::string cursor = Tmux("display-message -p '#{cursor_x} #{cursor_y}'");
-  int x = 0;
-  int y = 0;
-  if (std::sscanf(cursor.c_str(), "%d %d", &x, &y) == 2) {
-    capture.cursorColumn = x + 1;
-    capture.cursorRow = y + 1;
+  char* end = nullptr;
+  const long x = std::strtol(cursor.c_str(), &end, 10);
+  const long y = std::strtol(end, &end, 10);
+  if (end != cursor.c_str()) {
+    capture.cursorColumn = static_cast<int>(x) + 1;
+    capture.cursorRow = static_cast<int>(y) + 1;
   }
   return capture;
 }
@@ -215,10 +220,10 @@ std::string TmuxSession::SettingsAfter() const { return ReadFileBytes(stateDir_ 
 int TmuxSession::ProgramPid(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
-    const int shell = std::atoi(Tmux("display-message -p '#{pane_pid}'").c_str());
+    const int shell = ToInt(Tmux("display-message -p '#{pane_pid}'"));
     const std::string pid =
         CommandOutput("pgrep -P " + std::to_string(shell) + " -f quillaborontesvarnique");
-    if (!pid.empty()) return std::atoi(pid.c_str());
+    if (!pid.empty()) return ToInt(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return -1;
