@@ -158,7 +158,13 @@ void PauseMs(int delayMs) {
   }
   // An absolute deadline: a signal that cuts the sleep short cannot shorten the wait.
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    ConsoleRedrawIfRequested();
   }
+}
+
+void ConsoleRedrawIfRequested() {
+  // A failure stays in the sink for the next write statement to report.
+  if (state.mode == ConsoleMode::Terminal && terminalRedrawRequested != 0) ShowOnTerminal();
 }
 
 void ConsoleWriteBytes(ByteView bytes) {

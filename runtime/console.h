@@ -62,6 +62,10 @@ ConsoleClosing CloseConsole();
 void ConsoleWriteBytes(ByteView bytes);
 void ConsoleEndStatement();
 
+/// Draws the screen again when the terminal asked for it (SIGCONT, SIGWINCH);
+/// called where the program waits: in pauses and in interrupted reads.
+void ConsoleRedrawIfRequested();
+
 /// Test seam. While `enabled`, PauseMs records its wait instead of sleeping,
 /// and every write statement records where it began and in which attribute.
 struct ConsoleTrace {

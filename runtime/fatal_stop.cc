@@ -62,6 +62,8 @@ std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation wher
 }
 
 void EndProgram(int code) {
+  // A run that ends early (the break key) keeps what the list has received.
+  FlushFilesOpenForWriting();
   const ConsoleClosing closing = CloseConsole();
   if (closing.breakTaken) std::exit(255);
   // A transcript that could not be written is no complete run.

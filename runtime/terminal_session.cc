@@ -136,8 +136,10 @@ void BeginTerminalSession(int handle) {
   ApplyRunSettings();
   for (int signalNumber : endingSignals) Install(signalNumber, OnEndingSignal, true);
   Install(SIGTSTP, OnEndingSignal, true);
-  Install(SIGCONT, OnRedraw, true);
-  Install(SIGWINCH, OnRedraw, true);
+  // Without SA_RESTART: a read or a pause that waits comes back, so that the
+  // screen is drawn again at once, not only at the next write.
+  Install(SIGCONT, OnRedraw, false);
+  Install(SIGWINCH, OnRedraw, false);
 }
 
 void SetRestoreSequence(const char* text, std::size_t length) {

@@ -52,9 +52,11 @@ void SetError(DosError error) {
 }
 
 // A system call that a signal interrupted is repeated, unless the signal was
-// the break key: that is a break the operating system reports.
+// the break key: that is a break the operating system reports. A terminal
+// back from a stop is drawn again meanwhile.
 void RepeatUnlessBreak() {
   if (breakRequested != 0) EndProgram(255);
+  ConsoleRedrawIfRequested();
 }
 
 // The name as the operating system takes it: at most 79 bytes, ended early

@@ -86,7 +86,7 @@ void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces);
 inline void WriteLine(TextFile& file, ByteView text) { WriteLine(file, {text}); }
 
 /// Writes out what the buffers of the disk files open for writing still hold,
-/// ignoring failures; the fatal stop leaves no finished block behind.
+/// ignoring failures: a program that ends early leaves no block behind.
 void FlushFilesOpenForWriting();
 
 /// True when `a` and `b` are open on the same file (device and inode), under

@@ -16,8 +16,8 @@ const std::string buildDir = QUILL_BUILD_DIR;
 
 TEST(Install, PutsTheProgramAndItsManualPageInThePrefixAndTheProgramRuns) {
   TempDir prefix;
-  const ProgramRun install =
-      RunShell(prefix.path(), "cmake --install " + ShellQuote(buildDir) + " --prefix . > install.log 2>&1");
+  const ProgramRun install = RunShell(
+      prefix.path(), "cmake --install " + ShellQuote(buildDir) + " --prefix . > install.log 2>&1");
   ASSERT_EQ(install.exitCode, 0) << prefix.Read("install.log");
   EXPECT_TRUE(prefix.Exists("bin/quillaborontesvarnique"));
   const bool gzipped = prefix.Exists("share/man/man1/quillaborontesvarnique.1.gz");
@@ -26,7 +26,8 @@ TEST(Install, PutsTheProgramAndItsManualPageInThePrefixAndTheProgramRuns) {
   TempDir board;
   std::filesystem::copy(QUILL_EXAMPLES_DIR "/sample-board", board.path(),
                         std::filesystem::copy_options::recursive);
-  const ProgramRun run = RunShell(board.path(), "exec " + ShellQuote(prefix / "bin/quillaborontesvarnique"));
+  const ProgramRun run =
+      RunShell(board.path(), "exec " + ShellQuote(prefix / "bin/quillaborontesvarnique"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const std::string list = board.Read("pcbfiles.lst");
   EXPECT_EQ(list.find(Heading("Communications") + UpToEndOfText(board.Read("areas/comm.lst"))), 0u);
@@ -36,7 +37,8 @@ TEST(Install, PutsTheProgramAndItsManualPageInThePrefixAndTheProgramRuns) {
   EXPECT_NE(run.output.find("Adding areas/newups.lst to pcbfiles.lst\n"), std::string::npos);
 
   if (RunShell("/", "command -v man").exitCode == 0) {
-    const std::string page = gzipped ? "share/man/man1/quillaborontesvarnique.1.gz" : "share/man/man1/quillaborontesvarnique.1";
+    const std::string page = gzipped ? "share/man/man1/quillaborontesvarnique.1.gz"
+                                     : "share/man/man1/quillaborontesvarnique.1";
     const ProgramRun man = RunShell(prefix.path(), "MANWIDTH=80 man -l " + page + " 2>&1");
     EXPECT_EQ(man.exitCode, 0);
     EXPECT_NE(man.output.find("EXIT STATUS"), std::string::npos);
@@ -55,16 +57,21 @@ TEST(Install, TheDebianPackageHoldsTheProgramAndTheManualPage) {
   ASSERT_EQ(pack.exitCode, 0) << out.Read("cpack.log");
   const std::string deb = pack.output.substr(0, pack.output.find('\n'));
   const ProgramRun fields =
-      RunShell(out.path(), "dpkg-deb -f " + ShellQuote(deb) + " Package Version Section Maintainer Depends Description");
-  EXPECT_NE(fields.output.find("Package: quillaborontesvarnique\n"), std::string::npos) << fields.output;
+      RunShell(out.path(), "dpkg-deb -f " + ShellQuote(deb) +
+                               " Package Version Section Maintainer Depends Description");
+  EXPECT_NE(fields.output.find("Package: quillaborontesvarnique\n"), std::string::npos)
+      << fields.output;
   EXPECT_NE(fields.output.find("Version: 1.0\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Section: utils\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Maintainer: "), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Depends: libc6"), std::string::npos) << fields.output;
-  EXPECT_NE(fields.output.find("Description: BBS master file list builder\n"), std::string::npos) << fields.output;
+  EXPECT_NE(fields.output.find("Description: BBS master file list builder\n"), std::string::npos)
+      << fields.output;
   const ProgramRun contents = RunShell(out.path(), "dpkg-deb -c " + ShellQuote(deb));
-  EXPECT_NE(contents.output.find("./usr/bin/quillaborontesvarnique\n"), std::string::npos) << contents.output;
-  EXPECT_NE(contents.output.find("./usr/share/man/man1/quillaborontesvarnique.1"), std::string::npos)
+  EXPECT_NE(contents.output.find("./usr/bin/quillaborontesvarnique\n"), std::string::npos)
+      << contents.output;
+  EXPECT_NE(contents.output.find("./usr/share/man/man1/quillaborontesvarnique.1"),
+            std::string::npos)
       << contents.output;
 }
 

@@ -154,16 +154,20 @@ TEST_F(Terminal, TheFatalStopLineFollowsTheScreen) {
 }
 
 TEST_F(Terminal, TheBreakKeyEndsACopyFromAStandardInputThatNeverEnds) {
-  board_.Write("pcbfile.cfg", "\r\nFrom a pipe\r\n");
+  board_.Write("pcbfile.cfg", "a.lst\r\nA\r\n\r\nFrom a pipe\r\n");
+  board_.Write("a.lst", "copied before the break\r\n");
   TmuxSession session(board_.path(), "sleep 600 | \"$PROGRAM\"");
   ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
   session.SendKeys("C-c");
   ASSERT_EQ(session.WaitForExit(), 255);
   const TerminalCapture screen = session.Capture();
-  EXPECT_EQ(screen.RowText(1), "Adding  to pcbfiles.lst");
-  EXPECT_EQ(screen.RowText(2), "^C");
-  EXPECT_EQ(screen.cursorRow, 3);
+  EXPECT_EQ(screen.RowText(2), "Adding  to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(3), "^C");
+  EXPECT_EQ(screen.cursorRow, 4);
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << "echo is back on";
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "copied before the break\r\n" + Heading("From a pipe"));
 }
 
 }  // namespace
@@ -203,6 +207,25 @@ TEST_F(TerminalSignals, TheBreakKeyDuringTheAnimation) {
   EXPECT_EQ(screen.cursorRow, 6);
   EXPECT_EQ(screen.cursorColumn, 1);
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+TEST_F(TerminalSignals, BackFromAStopTheScreenIsDrawnAgainAtOnce) {
+  board_.Write("pcbfile.cfg", "\r\nFrom the terminal\r\n");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  const int pid = session.ProgramPid();
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  session.WriteToTerminal("\x1b[H\x1b[2Jsomething else was here");
+  ASSERT_TRUE(session.WaitForText("something else"));
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  // The program still waits in its read, and the screen is its own again.
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  const TerminalCapture screen = session.Capture();
+  ExpectText(screen, 1, 1, U"Adding  to pcbfiles.lst", White);
+  EXPECT_EQ(screen.RowText(2), "");
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  session.WaitForExit();
 }
 
 TEST_F(TerminalSignals, EndingSignalsInTheMiddleOfACopyRestoreTheTerminal) {

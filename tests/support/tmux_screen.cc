@@ -233,6 +233,12 @@ int TmuxSession::ProgramPid(int timeoutMs) {
 
 namespace quill::testing {
 
+void TmuxSession::WriteToTerminal(const std::string& bytes) {
+  std::string tty = Tmux("display-message -p '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  WriteFileBytes(tty, bytes);
+}
+
 bool TmuxSession::WaitUntilProgramWaits(int timeoutMs) {
   const int pid = ProgramPid(timeoutMs);
   if (pid <= 0) return false;

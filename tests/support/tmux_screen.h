@@ -44,6 +44,8 @@ class TmuxSession {
   void SendKeys(const std::string& keys);
   /// The screen now.
   TerminalCapture Capture();
+  /// Writes `bytes` straight to the window's terminal, behind the program's back.
+  void WriteToTerminal(const std::string& bytes);
   /// `stty -g` before and after the command ran.
   std::string SettingsBefore() const;
   std::string SettingsAfter() const;
