@@ -176,6 +176,15 @@ void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool li
 void StartTextFiles() {
   pendingIoResult = 0;
   std::signal(SIGPIPE, SIG_IGN);
+  // A standard stream that came closed would be the next file opened: the
+  // screen would be written into the master list, or the configuration read
+  // as standard input. /dev/null holds its place instead.
+  for (int handle = STDIN_FILENO; handle <= STDERR_FILENO; ++handle) {
+    if (fcntl(handle, F_GETFD) == -1 && errno == EBADF) {
+      const int placeholder = open("/dev/null", handle == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (placeholder >= 0 && placeholder != handle) close(placeholder);
+    }
+  }
 }
 
 void OpenRead(TextFile& file, ByteView name) {
