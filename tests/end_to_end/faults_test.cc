@@ -116,7 +116,8 @@ TEST_F(Faults, ClosedStandardStreamsNeverBecomeTheListOrTheConfiguration) {
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "Standard input"}}));
   const ProgramRun run = RunShell(board_.path(), "exec \"$PROGRAM\" <&- >&- 2>&-");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n" + Heading("Standard input"));
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "first area\r\n" + Heading("Standard input"));
 }
 
 TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {

@@ -64,7 +64,12 @@ TEST(Install, TheDebianPackageHoldsTheProgramAndTheManualPage) {
   EXPECT_NE(fields.output.find("Version: 1.0\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Section: utils\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Maintainer: "), std::string::npos) << fields.output;
-  EXPECT_NE(fields.output.find("Depends: libc6"), std::string::npos) << fields.output;
+  const size_t depends = fields.output.find("Depends: ");
+  ASSERT_NE(depends, std::string::npos) << fields.output;
+  EXPECT_NE(
+      fields.output.substr(depends, fields.output.find('\n', depends) - depends).find("libc6"),
+      std::string::npos)
+      << fields.output;
   EXPECT_NE(fields.output.find("Description: BBS master file list builder\n"), std::string::npos)
       << fields.output;
   const ProgramRun contents = RunShell(out.path(), "dpkg-deb -c " + ShellQuote(deb));
