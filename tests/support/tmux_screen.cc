@@ -244,13 +244,18 @@ bool TmuxSession::WaitUntilProgramWaits(int timeoutMs) {
   if (pid <= 0) return false;
   const std::string proc = "/proc/" + std::to_string(pid);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  int sleepingPolls = 0;
   while (std::chrono::steady_clock::now() < deadline) {
-    // State S with a wait channel in the kernel: blocked, handlers long installed.
+    // Asleep (state S) in the kernel, not in the animation's pause. Where the
+    // kernel hides wait channels ("0"), asleep for 300 ms on end will do.
     const std::string stat = ReadFileBytes(proc + "/stat");
     const size_t close = stat.rfind(')');
+    const bool asleep =
+        close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
     const std::string wchan = ReadFileBytes(proc + "/wchan");
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S' &&
-        wchan != "0" && wchan != "<missing>" && wchan.find("nanosleep") == std::string::npos) {
+    sleepingPolls = asleep ? sleepingPolls + 1 : 0;
+    if (asleep && wchan.find("nanosleep") == std::string::npos &&
+        ((wchan != "0" && wchan != "<missing>") || sleepingPolls >= 30)) {
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
