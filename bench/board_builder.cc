@@ -49,17 +49,17 @@ bool WriteListing(const std::string& path, std::size_t size, std::uint32_t seed)
 
 }  // namespace
 
-bool BuildBoard(const std::string& directory, const BoardSpec& spec) {
+bool BuildBoard(const std::string& directory, const BoardShape& shape) {
   mkdir((directory + "/areas").c_str(), 0755);
   FILE* config = std::fopen((directory + "/pcbfile.cfg").c_str(), "wb");
   if (config == nullptr) return false;
   bool ok = true;
-  for (int area = 1; area <= spec.areaCount && ok; ++area) {
+  for (int area = 1; area <= shape.areaCount && ok; ++area) {
     char path[64];
     std::snprintf(path, sizeof path, "areas/area%03d.lst", area);
-    ok =
-        WriteListing(directory + "/" + path, spec.bytesPerArea, static_cast<std::uint32_t>(area)) &&
-        std::fprintf(config, "%s\r\nArea %d \xcd Uploads\r\n", path, area) > 0;
+    ok = WriteListing(directory + "/" + path, shape.bytesPerArea,
+                      static_cast<std::uint32_t>(area)) &&
+         std::fprintf(config, "%s\r\nArea %d \xcd Uploads\r\n", path, area) > 0;
   }
   return std::fclose(config) == 0 && ok;
 }

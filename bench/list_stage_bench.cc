@@ -76,10 +76,10 @@ struct BoardResult {
   bool same = false;
 };
 
-BoardResult MeasureBoard(const std::string& directory, const quill::bench::BoardSpec& spec,
+BoardResult MeasureBoard(const std::string& directory, const quill::bench::BoardShape& shape,
                          int runs, const std::string& listStage) {
   std::filesystem::create_directories(directory);
-  if (!quill::bench::BuildBoard(directory, spec)) {
+  if (!quill::bench::BuildBoard(directory, shape)) {
     std::fprintf(stderr, "cannot build the board in %s\n", directory.c_str());
     std::exit(1);
   }
@@ -120,13 +120,13 @@ int main(int argc, char** argv) {
               "prog/dd", "shell/prog", "same");
   const struct {
     const char* name;
-    quill::bench::BoardSpec spec;
+    quill::bench::BoardShape shape;
   } boards[] = {{"100 x 20 KB (typical)", {100, std::size_t{20} * 1024}},
                 {"100 x 1 MiB", {100, std::size_t{1024} * 1024}}};
   bool allSame = true;
   for (const auto& board : boards) {
-    const BoardResult r = MeasureBoard(root + "/" + std::to_string(board.spec.bytesPerArea),
-                                       board.spec, runs, listStage);
+    const BoardResult r = MeasureBoard(root + "/" + std::to_string(board.shape.bytesPerArea),
+                                       board.shape, runs, listStage);
     allSame = allSame && r.same;
     std::printf("%-26s %10.4f %10.4f %10.4f %10.2f %12.2f %6s\n", board.name, r.program, r.dd,
                 r.shell, r.program / r.dd, r.shell / r.program, r.same ? "yes" : "NO");
