@@ -51,18 +51,22 @@ TEST(Transcript, TwoAreasAreReportedAndListedInOrder) {
 
 TEST(Transcript, RealListingsAreCopiedByteForByteUpToTheirEndOfText) {
   TempDir board;
-  const char* listings[] = {
-      "c128-text.COPMCTRY.LST",      "cpmug-directry.CPMUG.DIR",
-      "sigm-vol049.0CATALOG.049",    "superhackerdocs.FILES.BBS",
-      "znode3-uploads.FILES.BBS",    "znode3-uploads.FILES.PCB",
-      "znode3-uploads.ZFILEV13.LST", "znode3.FILES",
+  // The sizes SOURCES.md records: the fixtures are the boards' bytes, untouched.
+  const struct {
+    const char* name;
+    size_t size;
+  } listings[] = {
+      {"c128-text.COPMCTRY.LST", 73353},       {"cpmug-directry.CPMUG.DIR", 112258},
+      {"sigm-vol049.0CATALOG.049", 2560},      {"superhackerdocs.FILES.BBS", 5927},
+      {"znode3-uploads.FILES.BBS", 54990},     {"znode3-uploads.FILES.PCB", 97485},
+      {"znode3-uploads.ZFILEV13.LST", 180096}, {"znode3.FILES", 41344},
   };
   AreaList areas;
   std::string expected;
-  for (const char* name : listings) {
+  for (const auto& [name, size] : listings) {
     const std::string bytes =
         ReadFileBytes(std::string(QUILL_FIXTURE_DIR) + "/real-listings/" + name);
-    ASSERT_NE(bytes, "<missing>") << name;
+    ASSERT_EQ(bytes.size(), size) << name;
     board.Write(std::string("areas/") + name, bytes);
     areas.push_back({std::string("areas/") + name, name});
     expected += Heading(name) + UpToEndOfText(bytes);
