@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "runtime/dos_error.h"
 #include "tests/support/board_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -28,6 +29,8 @@ std::map<std::string, std::pair<std::string, std::int64_t>> Snapshot(const TempD
   }
   return files;
 }
+
+int Number(DosError error) { return ErrorNumber(error); }
 
 std::string FatalLine(const std::string& output) {
   const size_t start = output.rfind("Runtime error ");
@@ -64,7 +67,7 @@ TEST_F(Faults, TheListOnAFullDiskStopsWith101) {
   board_.Write("big.lst", std::string(1000, 'b'));
   board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
   ASSERT_EQ(symlink("/dev/full", (board_ / "pcbfiles.lst").c_str()), 0);
-  const ProgramRun run = Expect("exec \"$PROGRAM\"", 101);
+  const ProgramRun run = Expect("exec \"$PROGRAM\"", Number(DosError::DiskFull));
   EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "Adding big.lst to pcbfiles.lst");
 }
 
@@ -73,8 +76,11 @@ TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
     const char* path;
     int errorNumber;
   };
-  for (const Case& c : {Case{"adir", 5}, Case{"nodir/x.lst", 3}, Case{"a.lst/x", 3},
-                        Case{"none.lst", 2}, Case{"./pcbfiles.lst", 5}}) {
+  for (const Case& c : {Case{"adir", Number(DosError::AccessDenied)},
+                        Case{"nodir/x.lst", Number(DosError::PathNotFound)},
+                        Case{"a.lst/x", Number(DosError::PathNotFound)},
+                        Case{"none.lst", Number(DosError::FileNotFound)},
+                        Case{"./pcbfiles.lst", Number(DosError::AccessDenied)}}) {
     board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
     const ProgramRun run = Expect("exec \"$PROGRAM\"", c.errorNumber);
     EXPECT_EQ(run.output.find("Adding " + std::string(c.path)), std::string::npos) << c.path;
@@ -86,7 +92,8 @@ TEST_F(Faults, TooManyOpenFilesStopsWith4) {
   // Descriptors 0 to 3: the configuration takes the last one, the list finds none.
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   // (The leak check of a sanitizer build needs descriptors of its own at exit.)
-  Expect("ulimit -n 4 && ASAN_OPTIONS=detect_leaks=0 exec \"$PROGRAM\"", 4);
+  Expect("ulimit -n 4 && ASAN_OPTIONS=detect_leaks=0 exec \"$PROGRAM\"",
+         Number(DosError::TooManyOpenFiles));
 }
 
 TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWasRead) {
@@ -96,7 +103,8 @@ TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWas
     const char* change;
     int errorNumber;
   };
-  for (const Case& c : {Case{"rm b.lst", 2}, Case{"rm b.lst && mkdir b.lst", 5}}) {
+  for (const Case& c : {Case{"rm b.lst", Number(DosError::FileNotFound)},
+                        Case{"rm b.lst && mkdir b.lst", Number(DosError::AccessDenied)}}) {
     board_.Write("b.lst", "second\r\n");
     std::filesystem::remove_all(board_ / "b.lst");
     board_.Write("b.lst", "second\r\n");
@@ -127,7 +135,7 @@ TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
   const ProgramRun run = RunShell(board_.path(),
                                   "rc=$(mktemp) && { \"$PROGRAM\"; echo $? > \"$rc\"; } | true; "
                                   "code=$(cat \"$rc\"); rm \"$rc\"; exit $code");
-  EXPECT_EQ(run.exitCode, 162);
+  EXPECT_EQ(run.exitCode, Number(DosError::HardwareFailure));
   EXPECT_TRUE(Snapshot(board_) == before);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << "the list is complete";
 }
