@@ -48,18 +48,14 @@ Measured Run(const std::string& directory, const std::string& command) {
   return measured;
 }
 
-// The fastest of `runs` runs: the least disturbed by the rest of the machine.
-double Best(int runs, const std::string& directory, const std::string& command) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const Measured m = Run(directory, command);
-    if (m.status != 0) {
-      std::fprintf(stderr, "failed (%d): %s\n", m.status, command.c_str());
-      std::exit(1);
-    }
-    best = std::min(best, m.seconds);
+// The seconds of one run that must succeed.
+double Seconds(const std::string& directory, const std::string& command) {
+  const Measured m = Run(directory, command);
+  if (m.status != 0) {
+    std::fprintf(stderr, "failed (%d): %s\n", m.status, command.c_str());
+    std::exit(1);
   }
-  return best;
+  return m.seconds;
 }
 
 std::string Bytes(const std::string& path) {
@@ -92,9 +88,9 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
   Run(directory, Quoted(listStage));
   Run(directory, "cp pcbfiles.lst reference.lst");
   for (int round = 0; round < runs; ++round) {
-    result.program += Best(1, directory, Quoted(listStage));
-    result.dd += Best(1, directory, "dd if=reference.lst of=dd.lst bs=128 status=none");
-    result.shell += Best(1, directory, "sh peer.sh");
+    result.program += Seconds(directory, Quoted(listStage));
+    result.dd += Seconds(directory, "dd if=reference.lst of=dd.lst bs=128 status=none");
+    result.shell += Seconds(directory, "sh peer.sh");
   }
   // Interleaved runs, summed: each contender saw the same machine.
   result.program /= runs;

@@ -286,16 +286,14 @@ std::uint16_t TakeIoResult() {
   return result;
 }
 
+// The slow halves run when the buffer is used up or an error is pending.
 bool AtEndOfTextRefill(TextFile& file) {
-  if (pendingIoResult != 0) return true;
-  if (file.position < file.filled) return file.buffer[file.position] == BufferByte{EndOfTextByte};
   if (!Refill(file)) return true;
   return file.buffer[0] == BufferByte{EndOfTextByte};
 }
 
 std::uint8_t ReadCharRefill(TextFile& file) {
-  if (pendingIoResult != 0) return EndOfTextByte;
-  if (file.position >= file.filled && !Refill(file)) return EndOfTextByte;
+  if (!Refill(file)) return EndOfTextByte;
   return static_cast<std::uint8_t>(file.buffer[file.position++]);
 }
 
