@@ -15,8 +15,23 @@ namespace {
 constexpr std::uint8_t BlinkingLightRed = 140;
 constexpr std::uint8_t LightRed = 12;
 
+// "pcbfile.cfg names N more area(s) than the 100 it can hold; they were left
+// out." in light red.
+void ShowAreasLeftOut() {
+  char count[24];
+  std::snprintf(count, sizeof count, "%llu",
+                static_cast<unsigned long long>(areaTable.areasLeftOut));
+  const bool one = areaTable.areasLeftOut == 1;
+  SetTextColor(LightRed);
+  WriteLine(console, {"pcbfile.cfg names ", count, one ? " more area" : " more areas",
+                      " than the 100 it can hold; ", one ? "it was" : "they were", " left out."});
+  CheckIo();
+  RestoreNormalAttribute();
+}
+
 // The table is full: the pairs after the hundredth are counted, so that the
-// sysop hears how many areas the list goes without.
+// sysop hears how many areas the list goes without. (A 64-bit count: every
+// pair takes at least one byte of the file.)
 void CountAreasLeftOut() {
   std::uint8_t ignored[1];
   std::uint16_t length = 0;
@@ -29,14 +44,7 @@ void CountAreasLeftOut() {
     CheckIo();
   }
   CheckIo();
-  if (areaTable.areasLeftOut == 0) return;
-  char count[8];
-  std::snprintf(count, sizeof count, "%d", areaTable.areasLeftOut);
-  SetTextColor(LightRed);
-  WriteLine(console, {"pcbfile.cfg names ", count,
-                      " more areas than the 100 it can hold; they were left out."});
-  CheckIo();
-  RestoreNormalAttribute();
+  if (areaTable.areasLeftOut > 0) ShowAreasLeftOut();
 }
 
 }  // namespace
@@ -66,6 +74,10 @@ void ReadAreaConfig() {
     CheckIo();
   }
   CheckIo();
+}
+
+void ReportAreasLeftOut() {
+  if (areaTable.areasLeftOut > 0) ShowAreasLeftOut();
 }
 
 }  // namespace quill

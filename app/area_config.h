@@ -19,7 +19,7 @@ struct AreaTable {
   ByteString<MaxListingPathLength> listingPath[MaxAreas];
   ByteString<MaxAreaTitleLength> areaTitle[MaxAreas];
   std::int16_t areaCount = 0;
-  std::int16_t areasLeftOut = 0;  // pairs after the hundredth, counted but not kept
+  std::uint64_t areasLeftOut = 0;  // pairs after the hundredth, counted but not kept
 };
 
 extern AreaTable areaTable;
@@ -28,7 +28,12 @@ extern AreaTable areaTable;
 extern TextFile configFile;
 
 /// Reads "pcbfile.cfg" into the area table. When the file cannot be opened,
-/// says "Config File Not Found!" and ends the program with code 0.
+/// says "Config File Not Found!" and ends the program with code 0. Says so
+/// when the file names more areas than the table holds.
 void ReadAreaConfig();
+
+/// Repeats that notice, if there was one, where it stays visible at the end
+/// of the run: right before the closing lines.
+void ReportAreasLeftOut();
 
 }  // namespace quill

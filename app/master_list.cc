@@ -12,19 +12,32 @@ TextFile listingFile;
 namespace {
 
 constexpr std::uint8_t White = 15;
+constexpr const char* ListName = "pcbfiles.lst";
 
 // A listing that is the list itself, under any name or link, would copy its
 // own growing end into itself until the disk is full.
 void RefuseListingThatIsTheList() {
-  if (pendingIoResult == 0 && IsSameFile(listingFile, masterList)) {
-    pendingIoResult = ErrorNumber(DosError::AccessDenied);
+  if (IsSameFile(listingFile, masterList)) SetIoError(DosError::AccessDenied);
+}
+
+// A "pcbfiles.lst" that already is a listing (a link to one, or a hard link)
+// would be cut to nothing before any check could see it: refuse it before it
+// is touched, and the listing stays as it is.
+void RefuseListThatIsAListing() {
+  for (int entry = 0; entry < areaTable.areaCount; ++entry) {
+    if (NamesSameFile(ListName, areaTable.listingPath[entry].View())) {
+      SetIoError(DosError::AccessDenied);
+      return;
+    }
   }
 }
 
 }  // namespace
 
 void WriteMasterList() {
-  CreateWrite(masterList, "pcbfiles.lst");
+  RefuseListThatIsAListing();
+  CheckIo();
+  CreateWrite(masterList, ListName);
   CheckIo();
   const int lastArea = areaTable.areaCount;
   for (int entry = 0; entry < lastArea; ++entry) {

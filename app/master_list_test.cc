@@ -158,6 +158,8 @@ TEST_F(MasterList, AListingThatCannotBeOpenedStopsBeforeItsAddingLine) {
   board_.Write("adir/placeholder", "");
   ASSERT_EQ(symlink("pcbfiles.lst", "link.lst"), 0);
   for (const Case& c : cases) {
+    // With no list yet, a listing that is the list is found only as it opens.
+    unlink("pcbfiles.lst");
     EXPECT_EXIT(
         {
           TranscriptInto("screen");
@@ -169,6 +171,51 @@ TEST_F(MasterList, AListingThatCannotBeOpenedStopsBeforeItsAddingLine) {
     EXPECT_EQ(board_.Read("screen"), "Adding good.lst to pcbfiles.lst\n") << c.name;
     EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Good") + "good\r\n") << c.name;
   }
+}
+
+TEST_F(MasterList, AnExistingListThatIsAListingIsRefusedAndNothingChanges) {
+  struct Case {
+    const char* name;
+    const char* listingPath;
+    bool hardLink;
+  };
+  const Case cases[] = {
+      {"symbolic link", "a.lst", false},
+      {"hard link", "a.lst", true},
+      {"link found under another name", "./sub/../a.lst", false},
+      {"the list named as a listing", "pcbfiles.lst", false},
+  };
+  for (const Case& c : cases) {
+    unlink("pcbfiles.lst");
+    board_.Write("a.lst", "keep me\r\n");
+    board_.Write("sub/placeholder", "");
+    if (std::string(c.listingPath) == "pcbfiles.lst") {
+      board_.Write("pcbfiles.lst", "old list");
+    } else {
+      ASSERT_EQ(c.hardLink ? link("a.lst", "pcbfiles.lst") : symlink("a.lst", "pcbfiles.lst"), 0);
+    }
+    EXPECT_EXIT(
+        {
+          TranscriptInto("screen");
+          SetAreas({{"good.lst", "Good"}, {c.listingPath, "Linked"}});
+          WriteMasterList();
+        },
+        ::testing::ExitedWithCode(ErrorNumber(DosError::AccessDenied)), "")
+        << c.name;
+    EXPECT_EQ(board_.Read("screen"), "") << c.name;
+    EXPECT_EQ(board_.Read("a.lst"), "keep me\r\n") << c.name;
+  }
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), "old list");
+}
+
+TEST_F(MasterList, AListLinkedToAnyOtherFileIsWrittenThroughTheLink) {
+  board_.Write("a.lst", "x\r\n");
+  board_.Write("downloads/index.txt", "old");
+  ASSERT_EQ(symlink("downloads/index.txt", "pcbfiles.lst"), 0);
+  SetAreas({{"a.lst", "A"}});
+  WriteMasterList();
+  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(board_.Read("downloads/index.txt"), Heading("A") + "x\r\n");
 }
 
 }  // namespace

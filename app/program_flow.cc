@@ -14,6 +14,7 @@ void RunProgram() {
   ClearWindow();
   ReadAreaConfig();
   WriteMasterList();
+  ReportAreasLeftOut();
   SetTextColor(15);
   WriteLine(console, "Finished!  Wrote to pcbfiles.lst.");
   CheckIo();

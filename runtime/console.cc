@@ -7,8 +7,8 @@
 #include <csignal>
 #include <ctime>
 
-#include "runtime/break_request.h"
 #include "runtime/fatal_stop.h"
+#include "runtime/stop_request.h"
 #include "runtime/terminal_output.h"
 #include "runtime/terminal_session.h"
 
@@ -104,13 +104,14 @@ void StartConsoleFor(ConsoleMode mode, int handle, int rows) {
   state.view.rows = state.screen.rows;
   state.sink.handle = handle;
   state.sink.error = 0;
+  state.sink.stopWaitLeftMs = StopWaitMs;
   state.sink.length = 0;
   console = TextFile{};
   console.device = FileDevice::Console;
   console.mode = FileMode::Writing;
   console.handle = handle;
   console.standardStream = true;
-  InstallBreakHandler();
+  InstallSignalHandlers(mode != ConsoleMode::ModelOnly);
   if (mode == ConsoleMode::Terminal) BeginTerminalSession(handle);
 }
 
@@ -159,6 +160,8 @@ void PauseMs(int delayMs) {
   // An absolute deadline: a signal that cuts the sleep short cannot shorten the wait.
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     ConsoleRedrawIfRequested();
+    // A break waits for the next write statement; an ending signal does not.
+    if (endingSignal != 0) ActOnStopRequest();
   }
 }
 
@@ -183,15 +186,16 @@ void ConsoleEndStatement() {
   } else if (state.mode == ConsoleMode::Transcript) {
     SinkFlush(state.sink);
   }
-  if (breakRequested != 0) EndProgram(255);
+  if (StopRequested()) ActOnStopRequest();
   if (state.sink.error != 0 && pendingIoResult == 0) pendingIoResult = SinkErrorNumber();
 }
 
-ConsoleClosing CloseConsole() {
+ConsoleClosing CloseConsole(bool actOnBreak) {
   ConsoleClosing closing;
   if (!state.started) return closing;
   state.started = false;
-  if (breakRequested != 0) {
+  int restoreError = 0;
+  if (actOnBreak && breakRequested != 0) {
     breakRequested = 0;
     DiscardTypedKeys();
     PutBytes("^C\r\n");
@@ -201,13 +205,16 @@ ConsoleClosing CloseConsole() {
     ShowOnTerminal();
     FinishTerminal(state.screen, state.view, state.sink);
     SinkFlush(state.sink);
-    EndTerminalSession();
+    restoreError = EndTerminalSession();
   } else if (state.mode == ConsoleMode::Transcript) {
     WriteRowsInUse();
     SinkFlush(state.sink);
   }
   console.mode = FileMode::Closed;
   closing.error = SinkErrorNumber();
+  if (closing.error == 0 && restoreError != 0) {
+    closing.error = ErrorNumber(DosErrorFromErrno(restoreError, IoDirection::Write));
+  }
   return closing;
 }
 

@@ -50,12 +50,12 @@ const Screen& ConsoleScreen();
 
 struct ConsoleClosing {
   bool breakTaken = false;  // a break request was acted upon: exit with 255
-  std::uint16_t error = 0;  // the screen could not be written out
+  std::uint16_t error = 0;  // the screen could not be written out, or the terminal not restored
 };
 
-/// The console's end: acts on a pending break request ("^C" CR LF), shows
-/// the rest of the screen and restores the terminal.
-ConsoleClosing CloseConsole();
+/// The console's end: acts on a pending break request ("^C" CR LF) when
+/// `actOnBreak`, shows the rest of the screen and restores the terminal.
+ConsoleClosing CloseConsole(bool actOnBreak = true);
 
 // Used by the console text file: the bytes of a write statement, then its end,
 // when the text is shown and a break request is acted upon.

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "runtime/break_request.h"
+#include "runtime/stop_request.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill {

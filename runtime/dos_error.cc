@@ -25,6 +25,7 @@ constexpr ErrnoMapping errnoTable[] = {
     {EISDIR, DosError::AccessDenied, DosError::AccessDenied},
     {ENOSPC, DosError::DiskFull, DosError::DiskFull},
     {EDQUOT, DosError::DiskFull, DosError::DiskFull},
+    {EFBIG, DosError::DiskFull, DosError::DiskFull},  // the file size limit: full for this file
     {EROFS, DosError::WriteProtected, DosError::WriteProtected},
     {EIO, DosError::DeviceReadFault, DosError::DeviceWriteFault},
 };

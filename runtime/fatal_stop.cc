@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "runtime/console.h"
+#include "runtime/stop_request.h"
+#include "runtime/terminal_session.h"
 
 namespace quill {
 
@@ -45,6 +47,13 @@ void WriteAll(int handle, const char* text, std::size_t length) {
   }
 }
 
+[[noreturn]] void EndBySignal(int signalNumber) {
+  programEnding = true;
+  FlushFilesOpenForWriting();
+  CloseConsole(false);
+  DieOfSignal(signalNumber);
+}
+
 }  // namespace
 
 void FormatLocation(StatementLocation where, char (&out)[10]) {
@@ -61,7 +70,14 @@ std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation wher
   return static_cast<std::size_t>(length);
 }
 
+void ActOnStopRequest() {
+  if (programEnding) return;
+  if (endingSignal != 0) EndBySignal(endingSignal);
+  if (breakRequested != 0) EndProgram(255);
+}
+
 void EndProgram(int code) {
+  programEnding = true;
   // A run that ends early (the break key) keeps what the list has received.
   FlushFilesOpenForWriting();
   const ConsoleClosing closing = CloseConsole();
@@ -72,6 +88,7 @@ void EndProgram(int code) {
 }
 
 void FatalStop(std::uint16_t errorNumber, StatementLocation where) {
+  programEnding = true;
   FlushFilesOpenForWriting();
   const ConsoleClosing closing = CloseConsole();
   if (closing.breakTaken) std::exit(255);

@@ -1,13 +1,15 @@
 #include "runtime/terminal_output.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
-#include "runtime/break_request.h"
 #include "runtime/cp437.h"
+#include "runtime/stop_request.h"
 
 namespace quill {
 
@@ -44,6 +46,33 @@ void ForgetTerminal(TerminalView& view, std::uint8_t normalAttribute) {
 
 bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
 
+std::int64_t MonotonicMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A write cut short by a stop request is tried again once the terminal takes
+// bytes again (the break key restarts output that Ctrl-S stopped), but only
+// for a bounded time in all: a terminal that takes nothing at all must not
+// keep the program from its end.
+bool WaitUntilWritable(OutputSink& sink) {
+  while (sink.stopWaitLeftMs > 0) {
+    struct pollfd target {};
+    target.fd = sink.handle;
+    target.events = POLLOUT;
+    const std::int64_t start = MonotonicMs();
+    const int ready = poll(&target, 1, sink.stopWaitLeftMs);
+    const std::int64_t spent = MonotonicMs() - start;
+    sink.stopWaitLeftMs =
+        spent >= sink.stopWaitLeftMs ? 0 : sink.stopWaitLeftMs - static_cast<int>(spent);
+    if (ready > 0) return (target.revents & POLLOUT) != 0;
+    if (ready == 0) return false;
+    if (errno != EINTR) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 void SinkAppend(OutputSink& sink, const char* text, std::size_t length) {
@@ -66,9 +95,7 @@ void SinkFlush(OutputSink& sink) {
     if (written > 0) {
       done += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EINTR) {
-      // A terminal that takes nothing (stopped output, a full pipe nobody
-      // reads) must not keep the break key from ending the program.
-      if (breakRequested != 0) sink.error = EINTR;
+      if (StopRequested() && !WaitUntilWritable(sink)) sink.error = EINTR;
     } else {
       sink.error = written < 0 ? errno : EIO;
     }

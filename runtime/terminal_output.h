@@ -10,12 +10,17 @@
 
 namespace quill {
 
+/// How long, in all, the console's writes may wait for a terminal that takes
+/// nothing once a stop was requested.
+inline constexpr int StopWaitMs = 2000;
+
 /// Bytes on their way to a descriptor. The first failed write is kept in
 /// `error` and all later output is dropped, so a dead terminal or a closed
 /// pipe never blocks the program's end.
 struct OutputSink {
   int handle = -1;
-  int error = 0;  // errno of the first failed write
+  int error = 0;                    // errno of the first failed write
+  int stopWaitLeftMs = StopWaitMs;  // what is left of that wait
   std::size_t length = 0;
   char bytes[16384] = {};
 };

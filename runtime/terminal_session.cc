@@ -6,12 +6,14 @@
 #include <cerrno>
 #include <cstring>
 
-#include "runtime/break_request.h"
+#include "runtime/stop_request.h"
 
 namespace quill {
 
 volatile std::sig_atomic_t breakRequested = 0;
+volatile std::sig_atomic_t endingSignal = 0;
 volatile std::sig_atomic_t terminalRedrawRequested = 0;
+bool programEnding = false;
 
 namespace {
 
@@ -19,12 +21,22 @@ namespace {
 // those signals are blocked or before the handlers are installed.
 int terminalHandle = -1;
 bool sessionActive = false;
+bool typedInputActive = false;
 bool haveSavedSettings = false;
 struct termios savedSettings {};
 char restoreSequence[64] = {};
 std::size_t restoreLength = 0;
 
-constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+// Signals whose default action ends the process and that come from outside
+// (a kill, a timer, a limit): recorded, and acted upon at a safe point.
+constexpr int endingSignals[] = {
+    SIGTERM, SIGHUP,    SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+    SIGPROF, SIGVTALRM, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT,
+};
+
+// Signals of a fault in the program itself: the process cannot go on to a
+// safe point, so their handler restores the terminal at once and dies.
+constexpr int faultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 void WriteRestoreSequence() {
   const char* text = restoreSequence;
@@ -37,57 +49,92 @@ void WriteRestoreSequence() {
   }
 }
 
-void RestoreSettings() {
-  if (haveSavedSettings) tcsetattr(terminalHandle, TCSANOW, &savedSettings);
+int SetSettings(const struct termios& settings) {
+  while (tcsetattr(terminalHandle, TCSANOW, &settings) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }
 
-void ApplyRunSettings() {
-  if (!haveSavedSettings) return;
+int RestoreSettings() { return haveSavedSettings ? SetSettings(savedSettings) : 0; }
+
+struct termios RunSettings() {
   struct termios settings = savedSettings;
   settings.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
-  tcsetattr(terminalHandle, TCSANOW, &settings);
+  return settings;
+}
+
+struct termios TypedInputSettings() {
+  struct termios settings = RunSettings();
+  settings.c_lflag &= static_cast<tcflag_t>(~(ICANON | IEXTEN));
+  settings.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR));
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  settings.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl-Z is the DOS end of input
+  return settings;
+}
+
+void ApplySessionSettings() {
+  if (!haveSavedSettings) return;
+  SetSettings(typedInputActive ? TypedInputSettings() : RunSettings());
 }
 
 void OnBreak(int) { breakRequested = 1; }
 
+void OnEndingSignal(int signalNumber) { endingSignal = signalNumber; }
+
 void OnRedraw(int signalNumber) {
+  const int savedErrno = errno;
   terminalRedrawRequested = 1;
   // Back from a stop: the shell may have reset the terminal meanwhile.
-  if (signalNumber == SIGCONT && sessionActive) ApplyRunSettings();
+  if (signalNumber == SIGCONT && sessionActive) ApplySessionSettings();
+  errno = savedErrno;
+}
+
+void UnblockOnly(int signalNumber) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 // Acts on `signalNumber` as if the program had no handler for it.
 void RaiseAsDefault(int signalNumber) {
   std::signal(signalNumber, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  UnblockOnly(signalNumber);
   raise(signalNumber);
 }
 
-void OnEndingSignal(int signalNumber) {
+void OnStop(int) {
   const int savedErrno = errno;
   if (sessionActive) {
     WriteRestoreSequence();
     RestoreSettings();
   }
-  if (signalNumber == SIGTSTP) {
-    RaiseAsDefault(SIGTSTP);  // stops here until SIGCONT
-    std::signal(SIGTSTP, OnEndingSignal);
-    if (sessionActive) ApplyRunSettings();
-    terminalRedrawRequested = 1;
-    errno = savedErrno;
-    return;
+  RaiseAsDefault(SIGTSTP);  // stops here until SIGCONT
+  std::signal(SIGTSTP, OnStop);
+  if (sessionActive) ApplySessionSettings();
+  terminalRedrawRequested = 1;
+  errno = savedErrno;
+}
+
+void OnFault(int signalNumber) {
+  if (sessionActive) {
+    WriteRestoreSequence();
+    RestoreSettings();
   }
   RaiseAsDefault(signalNumber);
 }
 
 // Installs `handler` unless the signal came ignored: a job started in the
 // background or under nohup keeps ignoring what its starter meant it to.
-void Install(int signalNumber, void (*handler)(int), bool restart) {
+// With `onlyOverDefault`, a handler someone else installed (a sanitizer's)
+// stays too.
+void Install(int signalNumber, void (*handler)(int), bool restart, bool onlyOverDefault = false) {
   struct sigaction previous {};
-  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
+  if (sigaction(signalNumber, nullptr, &previous) != 0) return;
+  if (previous.sa_handler == SIG_IGN) return;
+  if (onlyOverDefault && previous.sa_handler != SIG_DFL) return;
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
@@ -95,9 +142,9 @@ void Install(int signalNumber, void (*handler)(int), bool restart) {
   sigaction(signalNumber, &action, nullptr);
 }
 
-void Uninstall(int signalNumber) {
+void Uninstall(int signalNumber, void (*handler)(int)) {
   struct sigaction previous {};
-  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == handler) {
     std::signal(signalNumber, SIG_DFL);
   }
 }
@@ -119,11 +166,18 @@ class SignalBlock {
 
 }  // namespace
 
-void InstallBreakHandler() {
+void InstallSignalHandlers(bool endingSignalsToo) {
   breakRequested = 0;
+  endingSignal = 0;
+  programEnding = false;
   // No SA_RESTART: a read that waits on a pipe or a terminal must come back
   // so that the break can end the program.
   Install(SIGINT, OnBreak, false);
+  if (!endingSignalsToo) return;
+  for (int signalNumber : endingSignals) Install(signalNumber, OnEndingSignal, false);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    Install(signalNumber, OnEndingSignal, false);
+  }
 }
 
 void BeginTerminalSession(int handle) {
@@ -133,9 +187,10 @@ void BeginTerminalSession(int handle) {
   restoreSequence[0] = '\0';
   restoreLength = 0;
   sessionActive = true;
-  ApplyRunSettings();
-  for (int signalNumber : endingSignals) Install(signalNumber, OnEndingSignal, true);
-  Install(SIGTSTP, OnEndingSignal, true);
+  typedInputActive = false;
+  ApplySessionSettings();
+  Install(SIGTSTP, OnStop, true);
+  for (int signalNumber : faultSignals) Install(signalNumber, OnFault, false, true);
   // Without SA_RESTART: a read or a pause that waits comes back, so that the
   // screen is drawn again at once, not only at the next write.
   Install(SIGCONT, OnRedraw, false);
@@ -149,15 +204,38 @@ void SetRestoreSequence(const char* text, std::size_t length) {
   restoreLength = length;
 }
 
-void EndTerminalSession() {
+int EndTerminalSession() {
+  SignalBlock block;
+  if (!sessionActive) return 0;
+  typedInputActive = false;
+  const int error = RestoreSettings();
+  sessionActive = false;
+  Uninstall(SIGTSTP, OnStop);
+  for (int signalNumber : faultSignals) Uninstall(signalNumber, OnFault);
+  Uninstall(SIGCONT, OnRedraw);
+  Uninstall(SIGWINCH, OnRedraw);
+  return error;
+}
+
+void BeginTypedInput() {
   SignalBlock block;
   if (!sessionActive) return;
-  RestoreSettings();
-  sessionActive = false;
-  for (int signalNumber : endingSignals) Uninstall(signalNumber);
-  Uninstall(SIGTSTP);
-  Uninstall(SIGCONT);
-  Uninstall(SIGWINCH);
+  typedInputActive = true;
+  ApplySessionSettings();
+}
+
+void EndTypedInput() {
+  SignalBlock block;
+  if (!sessionActive || !typedInputActive) return;
+  typedInputActive = false;
+  ApplySessionSettings();
+}
+
+void DieOfSignal(int signalNumber) {
+  RaiseAsDefault(signalNumber);
+  // A signal whose default is to stop or to be ignored does not end the
+  // process: end it the way its shell would report a signal anyway.
+  _exit(128 + signalNumber);
 }
 
 void DiscardTypedKeys() {

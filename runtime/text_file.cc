@@ -8,9 +8,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "runtime/break_request.h"
 #include "runtime/console.h"
 #include "runtime/fatal_stop.h"
+#include "runtime/stop_request.h"
 
 namespace quill {
 
@@ -47,16 +47,19 @@ void ForgetWriting(const TextFile& file) {
   }
 }
 
-void SetError(DosError error) {
-  if (pendingIoResult == 0) pendingIoResult = ErrorNumber(error);
+// A system call that a signal interrupted is repeated, unless the signal was
+// the break key or one that ends the process: that ends the run here. A
+// terminal back from a stop is drawn again meanwhile.
+void RepeatUnlessStopped() {
+  ConsoleRedrawIfRequested();
+  if (StopRequested()) ActOnStopRequest();
 }
 
-// A system call that a signal interrupted is repeated, unless the signal was
-// the break key: that is a break the operating system reports. A terminal
-// back from a stop is drawn again meanwhile.
-void RepeatUnlessBreak() {
-  if (breakRequested != 0) EndProgram(255);
-  ConsoleRedrawIfRequested();
+// Every block transfer is a point where a break or an ending signal is acted
+// upon, as DOS does with BREAK ON: a copy that never ends can still be ended.
+void AtBlockTransfer() {
+  if (StopRequested()) [[unlikely]]
+    ActOnStopRequest();
 }
 
 // The name as the operating system takes it: at most 79 bytes, ended early
@@ -105,12 +108,12 @@ void WriteBuffer(TextFile& file, std::uint32_t count) {
   for (;;) {
     written = write(file.handle, file.buffer, count);
     if (written >= 0 || errno != EINTR) break;
-    RepeatUnlessBreak();
+    RepeatUnlessStopped();
   }
   if (written < 0) {
-    SetError(DosErrorFromErrno(errno, IoDirection::Write));
+    SetIoError(DosErrorFromErrno(errno, IoDirection::Write));
   } else if (written < count) {
-    SetError(DosError::DiskFull);
+    SetIoError(DosError::DiskFull);
   }
 }
 
@@ -119,20 +122,22 @@ void WriteBuffer(TextFile& file, std::uint32_t count) {
 bool Refill(TextFile& file) {
   if (pendingIoResult != 0) return false;
   if (file.mode != FileMode::Reading) {
-    SetError(file.mode == FileMode::Closed ? DosError::FileNotOpen : DosError::FileNotOpenForInput);
+    SetIoError(file.mode == FileMode::Closed ? DosError::FileNotOpen
+                                             : DosError::FileNotOpenForInput);
     return false;
   }
   if (file.physicalEnd) return false;
+  AtBlockTransfer();
   ssize_t count = 0;
   for (;;) {
     count = read(file.handle, file.buffer, TextBufferSize);
     if (count >= 0 || errno != EINTR) break;
-    RepeatUnlessBreak();
+    RepeatUnlessStopped();
   }
   file.position = 0;
   if (count < 0) {
     file.filled = 0;
-    SetError(DosErrorFromErrno(errno, IoDirection::Read));
+    SetIoError(DosErrorFromErrno(errno, IoDirection::Read));
     return false;
   }
   file.filled = static_cast<std::uint32_t>(count);
@@ -143,7 +148,8 @@ bool Refill(TextFile& file) {
 bool CheckWritable(const TextFile& file) {
   if (pendingIoResult != 0) return false;
   if (file.mode == FileMode::Writing) return true;
-  SetError(file.mode == FileMode::Closed ? DosError::FileNotOpen : DosError::FileNotOpenForOutput);
+  SetIoError(file.mode == FileMode::Closed ? DosError::FileNotOpen
+                                           : DosError::FileNotOpenForOutput);
   return false;
 }
 
@@ -154,7 +160,10 @@ void AppendToBuffer(TextFile& file, ByteView bytes) {
     std::memcpy(file.buffer + file.position, bytes.data + i, count);
     file.position = static_cast<std::uint32_t>(file.position + count);
     i += count;
-    if (file.position == TextBufferSize) WriteBuffer(file, TextBufferSize);
+    if (file.position == TextBufferSize) {
+      AtBlockTransfer();
+      WriteBuffer(file, TextBufferSize);
+    }
   }
 }
 
@@ -175,7 +184,12 @@ void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool li
 
 void StartTextFiles() {
   pendingIoResult = 0;
+  standardInputCarry = StandardInputCarry{};
+  for (TextFile*& slot : filesOpenForWriting) slot = nullptr;
+  // A write to a closed pipe, or past the file size limit, is an error
+  // number instead of a deadly signal.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   // A standard stream that came closed would be the next file opened: the
   // screen would be written into the master list, or the configuration read
   // as standard input. /dev/null holds its place instead.
@@ -207,17 +221,17 @@ void OpenRead(TextFile& file, ByteView name) {
   for (;;) {
     handle = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (handle >= 0 || errno != EINTR) break;
-    RepeatUnlessBreak();
+    RepeatUnlessStopped();
   }
   if (handle < 0) {
-    SetError(OpenError(errno, path, IoDirection::Read));
+    SetIoError(OpenError(errno, path, IoDirection::Read));
     return;
   }
   // A directory opens for reading on POSIX, but is no file to read.
   struct stat status {};
   if (fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
     close(handle);
-    SetError(DosError::AccessDenied);
+    SetIoError(DosError::AccessDenied);
     return;
   }
   file.handle = handle;
@@ -238,10 +252,10 @@ void CreateWrite(TextFile& file, ByteView name) {
     for (;;) {
       handle = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
       if (handle >= 0 || errno != EINTR) break;
-      RepeatUnlessBreak();
+      RepeatUnlessStopped();
     }
     if (handle < 0) {
-      SetError(OpenError(errno, path, IoDirection::Write));
+      SetIoError(OpenError(errno, path, IoDirection::Write));
       return;
     }
     file.handle = handle;
@@ -254,7 +268,7 @@ void CreateWrite(TextFile& file, ByteView name) {
 void CloseText(TextFile& file) {
   if (pendingIoResult != 0) return;
   if (file.mode == FileMode::Closed) {
-    SetError(DosError::FileNotOpen);
+    SetIoError(DosError::FileNotOpen);
     return;
   }
   const bool writing = file.mode == FileMode::Writing;
@@ -271,13 +285,17 @@ void CloseText(TextFile& file) {
   // A close that fails is the last chance to hear of a write that failed.
   if (!file.standardStream && file.device == FileDevice::Disk && close(file.handle) != 0 &&
       errno != EINTR) {
-    SetError(DosErrorFromErrno(errno, writing ? IoDirection::Write : IoDirection::Read));
+    SetIoError(DosErrorFromErrno(errno, writing ? IoDirection::Write : IoDirection::Read));
   }
   file.mode = FileMode::Closed;
   file.handle = -1;
   file.position = 0;
   file.filled = 0;
   file.writeLimit = 0;
+}
+
+void SetIoError(DosError error) {
+  if (pendingIoResult == 0) pendingIoResult = ErrorNumber(error);
 }
 
 std::uint16_t TakeIoResult() {
@@ -324,7 +342,10 @@ void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces) {
 
 void WriteByteSlow(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&byte, 1}); }
 
-void FlushFullBuffer(TextFile& file) { WriteBuffer(file, TextBufferSize); }
+void FlushFullBuffer(TextFile& file) {
+  AtBlockTransfer();
+  WriteBuffer(file, TextBufferSize);
+}
 
 void FlushFilesOpenForWriting() {
   for (TextFile*& slot : filesOpenForWriting) {
@@ -340,12 +361,30 @@ void FlushFilesOpenForWriting() {
 }
 
 bool IsSameFile(const TextFile& a, const TextFile& b) {
+  if (pendingIoResult != 0) return false;
   if (a.mode == FileMode::Closed || b.mode == FileMode::Closed) return false;
   if (a.device != FileDevice::Disk || b.device != FileDevice::Disk) return false;
   struct stat statusA {};
   struct stat statusB {};
-  if (fstat(a.handle, &statusA) != 0 || fstat(b.handle, &statusB) != 0) return false;
+  // A file whose identity cannot be told might be the other one: the check
+  // fails closed, with the error of the failed look.
+  if (fstat(a.handle, &statusA) != 0 || fstat(b.handle, &statusB) != 0) {
+    SetIoError(DosErrorFromErrno(errno, IoDirection::Read));
+    return false;
+  }
   return statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
+}
+
+bool NamesSameFile(ByteView existingName, ByteView otherName) {
+  char existingPath[MaxFileNameLength + 1];
+  CopyName(existingName, existingPath);
+  struct stat existing {};
+  if (existingPath[0] == '\0' || stat(existingPath, &existing) != 0) return false;
+  char otherPath[MaxFileNameLength + 1];
+  CopyName(otherName, otherPath);
+  struct stat other {};
+  const int looked = otherPath[0] == '\0' ? fstat(STDIN_FILENO, &other) : stat(otherPath, &other);
+  return looked == 0 && existing.st_dev == other.st_dev && existing.st_ino == other.st_ino;
 }
 
 }  // namespace quill

@@ -44,8 +44,8 @@ struct TextFile {
 /// While it is not 0, reads and writes do nothing.
 extern std::uint16_t pendingIoResult;
 
-/// Prepares the file services: a write to a closed pipe becomes an error
-/// number instead of a deadly SIGPIPE.
+/// Prepares the file services: a write to a closed pipe or past the file size
+/// limit becomes an error number instead of a deadly signal.
 void StartTextFiles();
 
 /// Opens an existing file for reading. The first 79 bytes of `name` are used,
@@ -59,6 +59,10 @@ void CreateWrite(TextFile& file, ByteView name);
 /// Writes out the buffer of a file open for writing, then closes it; standard
 /// input and output stay open.
 void CloseText(TextFile& file);
+
+/// Leaves `error` pending, unless an earlier error already is: the first
+/// failure is the one reported.
+void SetIoError(DosError error);
 
 /// Pending error number, which is cleared.
 std::uint16_t TakeIoResult();
@@ -90,8 +94,15 @@ inline void WriteLine(TextFile& file, ByteView text) { WriteLine(file, {text}); 
 void FlushFilesOpenForWriting();
 
 /// True when `a` and `b` are open on the same file (device and inode), under
-/// whatever names they were opened.
+/// whatever names they were opened. When that cannot be told, the failure's
+/// error number is left pending.
 bool IsSameFile(const TextFile& a, const TextFile& b);
+
+/// True when the names, cut as OpenRead cuts them and following links, both
+/// name one existing file; an empty `otherName` is standard input. Changes
+/// nothing and leaves no error: a name that cannot be looked at names no
+/// file.
+bool NamesSameFile(ByteView existingName, ByteView otherName);
 
 // The slow halves of the per-byte operations below: refilling, the end of the
 // data, errors and the console.

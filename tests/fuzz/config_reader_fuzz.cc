@@ -49,7 +49,7 @@ int ConfigReader(const std::uint8_t* data, std::size_t size) {
     ++count;
   }
   Require(areaTable.areaCount == count, "no entry without a pair");
-  int leftOut = 0;
+  std::uint64_t leftOut = 0;
   while (model.position < model.text.size()) {
     model.Line(0);
     model.Line(0);
