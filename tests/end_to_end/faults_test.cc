@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "runtime/dos_error.h"
 #include "tests/support/board_files.h"
@@ -139,6 +142,78 @@ TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
   EXPECT_TRUE(Snapshot(board_) == before);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << "the list is complete";
 }
+
+TEST_F(Faults, AListThatIsALinkToAListingIsRefusedAndTheListingKept) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"b.lst", "B"}, {"a.lst", "A"}}));
+  board_.Write("b.lst", "second\r\n");
+  for (const char* makeLink : {"ln -s a.lst pcbfiles.lst", "ln a.lst pcbfiles.lst"}) {
+    std::filesystem::remove(board_ / "pcbfiles.lst");
+    const ProgramRun run =
+        Expect(std::string(makeLink) + " && exec \"$PROGRAM\"", Number(DosError::AccessDenied));
+    EXPECT_EQ(run.output.find("Adding"), std::string::npos) << makeLink;
+    EXPECT_EQ(board_.Read("a.lst"), "first area\r\n") << makeLink;
+  }
+}
+
+TEST_F(Faults, AWritePastTheFileSizeLimitStopsWith101) {
+  board_.Write("big.lst", std::string(80 * 1024, 'b'));
+  board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
+  Expect("exec prlimit --fsize=10240 \"$PROGRAM\"", Number(DosError::DiskFull));
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            (Heading("Big") + std::string(80 * 1024, 'b')).substr(0, 10240));
+}
+
+// The calls of one system call that `command` makes, in order, as strace saw them.
+std::vector<std::string> TracedCalls(const std::string& directory, const std::string& syscall) {
+  const ProgramRun run =
+      RunShell(directory, "strace -qq -o trace.out -e trace=" + syscall +
+                              " \"$PROGRAM\" >screen.out; cat trace.out; rm trace.out screen.out");
+  std::vector<std::string> calls;
+  size_t start = 0;
+  while (start < run.output.size()) {
+    const size_t end = run.output.find('\n', start);
+    const std::string line = run.output.substr(start, end - start);
+    if (line.starts_with(syscall + "(")) calls.push_back(line);
+    start = end == std::string::npos ? run.output.size() : end + 1;
+  }
+  return calls;
+}
+
+TEST_F(Faults, AFileWhoseIdentityCannotBeToldIsNeverCopiedIntoTheList) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  // The last look at a file's identity is the check that the listing is not
+  // the list itself: that look fails. (Both runs start with a list in place.)
+  board_.Write("pcbfiles.lst", "old list");
+  const std::vector<std::string> looks = TracedCalls(board_.path(), "newfstatat");
+  ASSERT_FALSE(looks.empty());
+  Expect("exec strace -qq -o /dev/null -e trace=newfstatat -e inject=newfstatat:error=EIO:when=" +
+             std::to_string(looks.size()) + " \"$PROGRAM\"",
+         Number(DosError::DeviceReadFault));
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), "") << "the listing was not copied";
+}
+
+// A run ended by a terminating signal while it waits for standard input,
+// its standard output redirected as in a nightly batch.
+class EndingSignals : public Faults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignals, LeaveTheTranscriptAndTheListAsFarAsTheyGot) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "From a pipe"}}));
+  // The program holds the FIFO's writer itself, so it waits in its read; a
+  // background job would start with SIGQUIT ignored, so the killer is the
+  // background job and the program the shell itself.
+  const ProgramRun run = RunShell(
+      board_.path(),
+      "mkfifo in; exec 3<>in; me=$$; "
+      "( until [ -e pcbfiles.lst ] && grep -q '^State:.*S' /proc/$me/status; do sleep 0.05; done; "
+      "sleep 0.3; kill -" +
+          std::to_string(GetParam()) + " $me ) & exec \"$PROGRAM\" < in");
+  EXPECT_EQ(run.signal, GetParam()) << "the program died of the signal";
+  EXPECT_EQ(run.output, "Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n");
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n" + Heading("From a pipe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(TermHupQuit, EndingSignals, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT));
 
 }  // namespace
 }  // namespace quill::testing

@@ -2,8 +2,13 @@
 // column by column and colour by colour.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
+#include <thread>
+
+#include "runtime/dos_error.h"
 
 #include "tests/support/board_files.h"
 #include "tests/support/run_program.h"
@@ -89,6 +94,19 @@ TEST_F(Terminal, ThirtyAreasFillTheScreenAndTheAnimationKeepsItsLayoutAtTheBotto
   EXPECT_EQ(screen.cursorColumn, 1);
   EXPECT_EQ(screen.cursorRow, 25);
   EXPECT_EQ(screen.RowText(1), "Adding area12.lst to pcbfiles.lst");
+}
+
+TEST_F(Terminal, TheNoticeOfAreasLeftOutIsStillOnTheScreenAtTheEnd) {
+  AreaList areas;
+  for (int i = 1; i <= 101; ++i) areas.push_back({"same.lst", "Area " + std::to_string(i)});
+  board_.Write("same.lst", "s\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor(areas));
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  ExpectText(screen, 1, 19,
+             U"pcbfile.cfg names 1 more area than the 100 it can hold; it was left out.", LightRed);
+  ExpectText(screen, 1, 20, U"Finished!  Wrote to pcbfiles.lst.", White);
 }
 
 TEST_F(Terminal, AnEightyCharacterLineIsFollowedByAnEmptyRowAndNeverWrapsTwice) {
@@ -229,32 +247,114 @@ TEST_F(TerminalSignals, BackFromAStopTheScreenIsDrawnAgainAtOnce) {
 }
 
 TEST_F(TerminalSignals, EndingSignalsInTheMiddleOfACopyRestoreTheTerminal) {
-  struct Case {
-    const char* signal;
-    int exitCode;  // as the shell reports a death by that signal
-  };
-  for (const Case& c : {Case{"TERM", 128 + 15}, Case{"HUP", 128 + 1}}) {
+  // Every signal whose default is to end the process, that a user or a batch
+  // system may send.
+  for (const int signal :
+       {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM}) {
     // An empty path reads standard input: here the terminal, where nobody types.
     board_.Write("pcbfile.cfg", "\r\nFrom the terminal\r\n");
     TmuxSession session(board_.path(), "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
     ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
     ASSERT_TRUE(session.WaitUntilProgramWaits());
-    ASSERT_EQ(kill(session.ProgramPid(), c.signal[0] == 'T' ? SIGTERM : SIGHUP), 0);
-    ASSERT_EQ(session.WaitForExit(), c.exitCode) << c.signal;
+    ASSERT_EQ(kill(session.ProgramPid(), signal), 0);
+    ASSERT_EQ(session.WaitForExit(), 128 + signal) << "died of signal " << signal;
     const TerminalCapture screen = session.Capture();
-    EXPECT_EQ(screen.RowText(1), "Adding  to pcbfiles.lst") << c.signal;
+    EXPECT_EQ(screen.RowText(1), "Adding  to pcbfiles.lst") << signal;
     // The shell goes on at a fresh line (it may first say how the program ended).
     int afterRow = 0;
     for (int row = 2; row <= 4 && afterRow == 0; ++row) {
       if (screen.RowText(row).ends_with("after")) afterRow = row;
     }
-    ASSERT_NE(afterRow, 0) << c.signal;
+    ASSERT_NE(afterRow, 0) << signal;
     for (int column = 1; column <= 80; ++column) {
-      EXPECT_EQ(screen.At(column, afterRow).foreground, -1) << c.signal << ": attributes reset";
-      EXPECT_EQ(screen.At(column, afterRow).background, -1) << c.signal << ": attributes reset";
+      EXPECT_EQ(screen.At(column, afterRow).foreground, -1) << signal << ": attributes reset";
+      EXPECT_EQ(screen.At(column, afterRow).background, -1) << signal << ": attributes reset";
     }
-    EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << c.signal << ": echo is back on";
+    EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << signal << ": echo is back on";
   }
+}
+
+TEST_F(TerminalSignals, TheBreakKeyEndsACopyThatWouldNeverEnd) {
+  // A listing without end and always ready: the copy never waits for it.
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"zero.lst", "Zero"}}));
+  board_.Write("a.lst", "first\r\n");
+  ASSERT_EQ(symlink("/dev/zero", (board_ / "zero.lst").c_str()), 0);
+  // (A bound on the list's size, should the break never be taken.)
+  TmuxSession session(board_.path(), "ulimit -f 400000; \"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding zero.lst to pcbfiles.lst"));
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(2), "Adding zero.lst to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(3), "^C");
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+  const std::string list = board_.Read("pcbfiles.lst");
+  const std::string start = Heading("A") + "first\r\n" + Heading("Zero");
+  ASSERT_GE(list.size(), start.size());
+  EXPECT_EQ(list.substr(0, start.size()), start);
+  EXPECT_EQ(list.find_first_not_of('\0', start.size()), std::string::npos);
+}
+
+TEST_F(TerminalSignals, TheBreakKeyAfterStoppedOutputStillShowsItsLineAndResetsTheTerminal) {
+  board_.Write("pcbfile.cfg", "\r\nFrom the terminal\r\n");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  // Ctrl-S stops the terminal's output; a new size makes the program draw
+  // the screen again, and that write waits on the stopped terminal.
+  session.SendKeys("C-s");
+  session.Resize(80, 24);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  int breakRow = 0;
+  for (int row = 1; row <= 24 && breakRow == 0; ++row) {
+    if (screen.RowText(row) == "^C") breakRow = row;
+  }
+  ASSERT_NE(breakRow, 0) << "the break's line is shown";
+  EXPECT_EQ(screen.RowText(breakRow + 1), "after");
+  EXPECT_EQ(screen.At(1, breakRow + 1).foreground, -1) << "attributes reset";
+  EXPECT_EQ(screen.At(1, breakRow + 1).background, -1) << "attributes reset";
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+// The last ioctl that sets terminal attributes, as the 1-based count of the
+// program's ioctl calls, in a run traced in `directory`.
+int LastTerminalSettingCall(const std::string& directory) {
+  TmuxSession traced(directory, "strace -qq -o ioctl.trace -e trace=ioctl \"$PROGRAM\"");
+  if (traced.WaitForExit() != 0) return -1;
+  const std::string trace = ReadFileBytes(directory + "/ioctl.trace");
+  int count = 0;
+  int last = -1;
+  for (size_t start = 0; start < trace.size();) {
+    const size_t end = trace.find('\n', start);
+    const std::string line = trace.substr(start, end - start);
+    if (line.starts_with("ioctl(")) {
+      ++count;
+      if (line.find("TCSETS") != std::string::npos) last = count;
+    }
+    start = end == std::string::npos ? trace.size() : end + 1;
+  }
+  return last;
+}
+
+TEST_F(TerminalSignals, TheFinalRestoreIsRepeatedWhenInterruptedAndAFailureIsTheExitCode) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", "");
+  const int restore = LastTerminalSettingCall(board_.path());
+  ASSERT_GT(restore, 0);
+  {
+    TmuxSession session(board_.path(),
+                        "strace -qq -o /dev/null -e trace=ioctl -e inject=ioctl:error=EINTR:when=" +
+                            std::to_string(restore) + " \"$PROGRAM\"");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << "echo is back on";
+  }
+  TmuxSession session(board_.path(),
+                      "strace -qq -o /dev/null -e trace=ioctl -e inject=ioctl:error=EIO:when=" +
+                          std::to_string(restore) + "+ \"$PROGRAM\"");
+  EXPECT_EQ(session.WaitForExit(), ErrorNumber(DosError::DeviceWriteFault));
 }
 
 }  // namespace

@@ -104,19 +104,38 @@ TEST(Transcript, AnEmptyPathReadsStandardInput) {
             Heading("A") + "first\r\n" + Heading("") + "from the pipe\r\n");
 }
 
-TEST(Transcript, PairsBeyondAHundredAreLeftOutAndSaidSo) {
-  TempDir board;
-  AreaList areas;
-  for (int i = 1; i <= 102; ++i) areas.push_back({"same.lst", "Area " + std::to_string(i)});
-  board.Write("pcbfile.cfg", ConfigFor(areas));
-  board.Write("same.lst", "s\r\n");
-  const ProgramRun run = RunProgram(board.path());
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output.substr(0, run.output.find('\n')),
-            "pcbfile.cfg names 2 more areas than the 100 it can hold; they were left out.");
-  const std::string list = board.Read("pcbfiles.lst");
-  EXPECT_NE(list.find("File Area: Area 100\r\n"), std::string::npos);
-  EXPECT_EQ(list.find("File Area: Area 101\r\n"), std::string::npos);
+TEST(Transcript, PairsBeyondAHundredAreCountedAndSaidSoFirstAndAgainBeforeTheEnd) {
+  struct Case {
+    int leftOut;
+    const char* notice;  // as the transcript holds it: a full row is followed by an empty one
+  };
+  const Case cases[] = {
+      {1, "pcbfile.cfg names 1 more area than the 100 it can hold; it was left out.\n"},
+      {2, "pcbfile.cfg names 2 more areas than the 100 it can hold; they were left out.\n"},
+      {40000,
+       "pcbfile.cfg names 40000 more areas than the 100 it can hold; they were left out.\n\n"},
+      {65536,
+       "pcbfile.cfg names 65536 more areas than the 100 it can hold; they were left out.\n\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir board;
+    AreaList areas;
+    for (int i = 1; i <= 100 + c.leftOut; ++i)
+      areas.push_back({"same.lst", "Area " + std::to_string(i)});
+    board.Write("pcbfile.cfg", ConfigFor(areas));
+    board.Write("same.lst", "s\r\n");
+    const ProgramRun run = RunProgram(board.path());
+    EXPECT_EQ(run.exitCode, 0) << c.leftOut;
+    const std::string notice = c.notice;
+    EXPECT_TRUE(run.output.starts_with(notice)) << c.leftOut;
+    // Read again where it stays on the screen: just before the closing lines.
+    EXPECT_NE(run.output.find("to pcbfiles.lst\n" + notice + ClosingTranscript()),
+              std::string::npos)
+        << c.leftOut;
+    const std::string list = board.Read("pcbfiles.lst");
+    EXPECT_NE(list.find("File Area: Area 100\r\n"), std::string::npos) << c.leftOut;
+    EXPECT_EQ(list.find("File Area: Area 101\r\n"), std::string::npos) << c.leftOut;
+  }
 }
 
 TEST(Transcript, AFailedStageEndsInTheFatalStopAfterTheScreen) {

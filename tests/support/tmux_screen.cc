@@ -200,6 +200,10 @@ bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) {
 
 void TmuxSession::SendKeys(const std::string& keys) { Tmux("send-keys " + keys); }
 
+void TmuxSession::Resize(int columns, int rows) {
+  Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 TerminalCapture TmuxSession::Capture() {
   TerminalCapture capture = ParseCapture(Tmux("capture-pane -p -e -N"),
                                          std::stoi(Tmux("display-message -p '#{pane_width}'")));

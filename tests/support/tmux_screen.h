@@ -42,6 +42,8 @@ class TmuxSession {
   /// Waits until `text` shows on the screen; false after `timeoutMs`.
   bool WaitForText(const std::string& text, int timeoutMs = 20000);
   void SendKeys(const std::string& keys);
+  /// Gives the window a new size, as a user dragging its corner would.
+  void Resize(int columns, int rows);
   /// The screen now.
   TerminalCapture Capture();
   /// Writes `bytes` straight to the window's terminal, behind the program's back.
