@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "runtime/console.h"
+#include "runtime/process_exit.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal_session.h"
 
@@ -81,21 +82,21 @@ void EndProgram(int code) {
   // A run that ends early (the break key) keeps what the list has received.
   FlushFilesOpenForWriting();
   const ConsoleClosing closing = CloseConsole();
-  if (closing.breakTaken) std::exit(255);
+  if (closing.breakTaken) ExitProcess(255);
   // A transcript that could not be written is no complete run.
   if (code == 0 && closing.error != 0) code = closing.error;
-  std::exit(code & 0xFF);
+  ExitProcess(code & 0xFF);
 }
 
 void FatalStop(std::uint16_t errorNumber, StatementLocation where) {
   programEnding = true;
   FlushFilesOpenForWriting();
   const ConsoleClosing closing = CloseConsole();
-  if (closing.breakTaken) std::exit(255);
+  if (closing.breakTaken) ExitProcess(255);
   char line[40];
   const std::size_t length = FormatRuntimeError(errorNumber, where, line);
   WriteAll(STDOUT_FILENO, line, length);
-  std::exit(errorNumber & 0xFF);
+  ExitProcess(errorNumber & 0xFF);
 }
 
 }  // namespace quill

@@ -4,34 +4,14 @@
 
 #include "app/area_config.h"
 #include "runtime/console.h"
+#include "tests/fuzz/config_model.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_targets.h"
 
 namespace quill::fuzz {
 
-namespace {
-
-// The format as a model: the text ends at the first 0x1A; a line ends at CR,
-// and one LF right after the CR belongs to the line end.
-struct ConfigModel {
-  std::string text;
-  std::size_t position = 0;
-
-  std::string Line(std::size_t keep) {
-    std::string line;
-    while (position < text.size() && text[position] != '\r') {
-      if (line.size() < keep) line += text[position];
-      ++position;
-    }
-    if (position < text.size()) ++position;  // the CR
-    if (position < text.size() && text[position] == '\n') ++position;
-    return line;
-  }
-};
-
-}  // namespace
-
 int ConfigReader(const std::uint8_t* data, std::size_t size) {
+  const InScratch scratch;
   WriteScratchFile("pcbfile.cfg", data, size);
   StartTextFiles();
   StartConsoleFor(ConsoleMode::ModelOnly, -1, DefaultScreenRows);

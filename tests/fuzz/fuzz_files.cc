@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <initializer_list>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "tests/fuzz/fuzz_targets.h"
 
@@ -12,24 +14,40 @@ namespace quill::fuzz {
 
 namespace {
 
-char scratchDirectory[] = "/tmp/quill-fuzz-XXXXXX";
+std::string scratchDirectory;
 
 void RemoveScratch() {
-  for (const char* name : {"pcbfile.cfg", "listing"}) unlink(name);
-  rmdir(scratchDirectory);
+  std::error_code ignored;
+  std::filesystem::remove_all(scratchDirectory, ignored);
+}
+
+const std::string& ScratchDirectory() {
+  if (scratchDirectory.empty()) {
+    std::error_code error;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / "quill-fuzz-XXXXXX").string();
+    Require(!error && mkdtemp(pattern.data()) != nullptr, "scratch directory");
+    scratchDirectory = pattern;
+    std::atexit(RemoveScratch);
+  }
+  return scratchDirectory;
 }
 
 }  // namespace
 
+InScratch::InScratch() {
+  previousDirectory_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Require(previousDirectory_ >= 0 && chdir(ScratchDirectory().c_str()) == 0,
+          "into the scratch directory");
+}
+
+InScratch::~InScratch() {
+  Require(fchdir(previousDirectory_) == 0, "back from the scratch directory");
+  close(previousDirectory_);
+}
+
 void WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size) {
-  static bool inScratch = false;
-  if (!inScratch) {
-    Require(mkdtemp(scratchDirectory) != nullptr && chdir(scratchDirectory) == 0,
-            "scratch directory");
-    std::atexit(RemoveScratch);
-    inScratch = true;
-  }
-  const int handle = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int handle = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   Require(handle >= 0, "scratch file opens");
   std::size_t done = 0;
   while (done < size) {

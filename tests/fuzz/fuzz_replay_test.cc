@@ -37,6 +37,7 @@ void Replay(const std::string& target, int (*run)(const std::uint8_t*, std::size
 TEST(FuzzReplay, ConfigReader) { Replay("config_reader", ConfigReader); }
 TEST(FuzzReplay, TextFileReading) { Replay("text_file", TextFileReading); }
 TEST(FuzzReplay, ConsoleDrawing) { Replay("console", ConsoleDrawing); }
+TEST(FuzzReplay, WholeRun) { Replay("whole_run", WholeRun); }
 
 }  // namespace
 }  // namespace quill::fuzz

@@ -19,6 +19,10 @@ int TextFileReading(const std::uint8_t* data, std::size_t size);
 /// terminal drawing, replayed by a small VT interpreter, must show the model.
 int ConsoleDrawing(const std::uint8_t* data, std::size_t size);
 
+/// A whole run of the program on a board generated from the input, in a
+/// scratch directory: the list and the exit code against a model of the rules.
+int WholeRun(const std::uint8_t* data, std::size_t size);
+
 /// Stops the fuzzing run with a message when `condition` is false.
 void Require(bool condition, const char* what);
 

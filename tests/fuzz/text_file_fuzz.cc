@@ -30,6 +30,7 @@ int TextFileReading(const std::uint8_t* data, std::size_t size) {
   Choices choices{static_cast<std::uint32_t>(data[1]) * 2654435761u};
   data += 2;
   size -= 2;
+  const InScratch scratch;
   WriteScratchFile("listing", data, size);
   StartTextFiles();
   OpenRead(listing, "listing");

@@ -1,0 +1,40 @@
+// The fuzz build's end of the process, linked in place of the program's own:
+// inside RunProgramToItsEnd the end jumps back to the harness. The program's
+// own data holds no resources that unwinding would have to free.
+#include "tests/fuzz/program_end.h"
+
+#include <csetjmp>
+
+#include "app/program_flow.h"
+#include "runtime/process_exit.h"
+#include "tests/fuzz/fuzz_targets.h"
+
+namespace quill {
+
+namespace {
+
+std::jmp_buf endOfRun;
+bool inWholeRun = false;
+
+}  // namespace
+
+void ExitProcess(int code) {
+  fuzz::Require(inWholeRun, "the program ends only inside a whole run");
+  std::longjmp(endOfRun, (code & 0xFF) + 1);
+}
+
+namespace fuzz {
+
+int RunProgramToItsEnd() {
+  inWholeRun = true;
+  const int jumped = setjmp(endOfRun);
+  if (jumped == 0) {
+    RunProgram();
+    Require(false, "the program ends through ExitProcess");
+  }
+  inWholeRun = false;
+  return jumped - 1;
+}
+
+}  // namespace fuzz
+}  // namespace quill
