@@ -72,12 +72,16 @@ void MoveScreenCursor(Screen& screen, int column, int row) {
   screen.cursorRow = row;
 }
 
+int RowTextLength(const Cell (&row)[ScreenColumns]) {
+  int length = ScreenColumns;
+  while (length > 0 && IsBlankGlyph(row[length - 1].glyph)) --length;
+  return length;
+}
+
 int LastRowInUse(const Screen& screen) {
   for (int row = screen.rows; row >= 1; --row) {
     if (row == screen.cursorRow && screen.cursorColumn > 1) return row;
-    for (const Cell& cell : screen.cells[row - 1]) {
-      if (cell.glyph != ' ') return row;
-    }
+    if (RowTextLength(screen.cells[row - 1]) > 0) return row;
   }
   return 0;
 }

@@ -52,6 +52,14 @@ bool PutByte(Screen& screen, std::uint8_t byte);
 /// Moves the cursor when (column, row) lies inside the window.
 void MoveScreenCursor(Screen& screen, int column, int row);
 
+/// A glyph that shows as a blank: space, NUL and 0xFF (a no-break space).
+constexpr bool IsBlankGlyph(std::uint8_t glyph) {
+  return glyph == ' ' || glyph == 0x00 || glyph == 0xFF;
+}
+
+/// A row's text span: the number of its cells up to its last non-blank one.
+int RowTextLength(const Cell (&row)[ScreenColumns]);
+
 /// The last row that holds anything: a non-blank cell, or the cursor when it
 /// is past column 1. 0 for an empty screen.
 int LastRowInUse(const Screen& screen);

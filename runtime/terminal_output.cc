@@ -30,21 +30,12 @@ void MoveTerminalCursor(TerminalView& view, int column, int row, OutputSink& sin
   view.cursorRow = row;
 }
 
-void UseAttribute(TerminalView& view, std::uint8_t attribute, std::uint8_t normalAttribute,
-                  OutputSink& sink) {
+void UseAttribute(TerminalView& view, std::uint8_t attribute, OutputSink& sink) {
   if (view.attribute == attribute) return;
   char sequence[24];
-  SinkAppend(sink, sequence, SelectAttribute(attribute, normalAttribute, sequence));
+  SinkAppend(sink, sequence, SelectAttribute(attribute, sequence));
   view.attribute = attribute;
 }
-
-void ForgetTerminal(TerminalView& view, std::uint8_t normalAttribute) {
-  for (auto& row : view.shown) {
-    for (Cell& cell : row) cell = Cell{' ', normalAttribute};
-  }
-}
-
-bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
 
 std::int64_t MonotonicMs() {
   struct timespec now {};
@@ -103,19 +94,7 @@ void SinkFlush(OutputSink& sink) {
   sink.length = 0;
 }
 
-std::uint8_t DrawnAttribute(Cell cell, std::uint8_t normalAttribute, bool betweenText) {
-  if (!betweenText && IsBlank(cell.glyph) &&
-      (cell.attribute & BackgroundBits) == (normalAttribute & BackgroundBits)) {
-    return normalAttribute;
-  }
-  return cell.attribute;
-}
-
-std::size_t SelectAttribute(std::uint8_t attribute, std::uint8_t normalAttribute, char (&out)[24]) {
-  if (attribute == normalAttribute) {
-    std::memcpy(out, "\x1b[0m", 4);
-    return 4;
-  }
+std::size_t SelectAttribute(std::uint8_t attribute, char (&out)[24]) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   const int foregroundCode = (foreground < 8 ? 30 : 90) + ansiColor[foreground & 7];
@@ -125,72 +104,112 @@ std::size_t SelectAttribute(std::uint8_t attribute, std::uint8_t normalAttribute
   return static_cast<std::size_t>(length);
 }
 
+namespace {
+
+// The part of the model the terminal shows: `rows` model rows from `top`,
+// `columns` columns from the first.
+struct Region {
+  int top = 1;
+  int rows = 0;
+  int columns = 0;
+};
+
+// A terminal shorter than the model shows the rows that end with the
+// cursor's row: where the program writes stays in sight.
+Region RegionShown(const Screen& screen, const TerminalView& view) {
+  Region region;
+  region.rows = screen.rows < view.rows ? screen.rows : view.rows;
+  region.columns = view.columns < ScreenColumns ? view.columns : ScreenColumns;
+  region.top = screen.cursorRow - region.rows + 1;
+  if (region.top < 1) region.top = 1;
+  return region;
+}
+
+// Lets the terminal scroll with the model (so the rows that left the window
+// stay in its scrollback) when the region's bottom is the terminal's last row
+// and the rows still shown keep their place; anything else is drawn afresh.
+void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t normalAttribute,
+                     OutputSink& sink) {
+  const int scrolls = view.pendingScrolls + (region.top - view.topRow);
+  view.pendingScrolls = 0;
+  view.topRow = region.top;
+  if (!view.known || scrolls == 0) return;
+  if (scrolls < 0 || scrolls >= region.rows || region.rows != view.rows) {
+    view.known = false;
+    return;
+  }
+  UseAttribute(view, normalAttribute, sink);
+  MoveTerminalCursor(view, 1, view.rows, sink);
+  for (int i = 0; i < scrolls; ++i) Append(sink, "\r\n");
+  const std::size_t kept = static_cast<std::size_t>(view.rows - scrolls);
+  std::memmove(view.shown[0], view.shown[scrolls], sizeof view.shown[0] * kept);
+  std::memmove(view.rowDrawn, view.rowDrawn + scrolls, sizeof view.rowDrawn[0] * kept);
+  for (int row = view.rows - scrolls; row < view.rows; ++row) view.rowDrawn[row] = false;
+}
+
+// Clears the terminal in the normal attribute; what a clear leaves is the
+// terminal's choice of colours, so every row is drawn after it.
+void ClearTerminal(TerminalView& view, std::uint8_t normalAttribute, OutputSink& sink) {
+  view.attribute = -1;
+  UseAttribute(view, normalAttribute, sink);
+  Append(sink, "\x1b[H\x1b[2J");
+  view.cursorColumn = 1;
+  view.cursorRow = 1;
+  for (bool& drawn : view.rowDrawn) drawn = false;
+  view.known = true;
+}
+
+void DrawRow(const Cell (&cells)[ScreenColumns], int terminalRow, const Region& region,
+             TerminalView& view, OutputSink& sink) {
+  Cell(&shown)[ScreenColumns] = view.shown[terminalRow - 1];
+  const bool drawAll = !view.rowDrawn[terminalRow - 1];
+  for (int column = 1; column <= region.columns; ++column) {
+    const Cell cell = cells[column - 1];
+    if (!drawAll && shown[column - 1] == cell) continue;
+    MoveTerminalCursor(view, column, terminalRow, sink);
+    UseAttribute(view, cell.attribute, sink);
+    char glyph[MaxGlyphUtf8Length];
+    SinkAppend(sink, glyph, static_cast<std::size_t>(EncodeGlyphUtf8(cell.glyph, glyph)));
+    shown[column - 1] = cell;
+    // In the last column the terminal's own wrap is pending: place the
+    // cursor explicitly before anything else.
+    view.cursorColumn = column < view.columns ? column + 1 : 0;
+  }
+  view.rowDrawn[terminalRow - 1] = true;
+}
+
+// The model's last row in use, as a row of the terminal (at most its last).
+int LastTerminalRowInUse(const Screen& screen, const Region& region) {
+  const int lastRow = LastRowInUse(screen) - region.top + 1;
+  if (lastRow < 0) return 0;
+  return lastRow > region.rows ? region.rows : lastRow;
+}
+
+}  // namespace
+
 void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute,
                       OutputSink& sink) {
-  const int visibleRows = screen.rows < view.rows ? screen.rows : view.rows;
-  const int visibleColumns = view.columns < ScreenColumns ? view.columns : ScreenColumns;
-  if (view.known && view.pendingScrolls > 0) {
-    // Let the terminal scroll too, so the rows that left the window stay in
-    // its scrollback; only possible when both bottoms are the same row.
-    if (screen.rows == view.rows && view.pendingScrolls < view.rows) {
-      UseAttribute(view, normalAttribute, normalAttribute, sink);
-      MoveTerminalCursor(view, 1, view.rows, sink);
-      for (int i = 0; i < view.pendingScrolls; ++i) Append(sink, "\r\n");
-      std::memmove(
-          view.shown[0], view.shown[view.pendingScrolls],
-          sizeof view.shown[0] * static_cast<std::size_t>(view.rows - view.pendingScrolls));
-      for (int row = view.rows - view.pendingScrolls; row < view.rows; ++row) {
-        for (Cell& cell : view.shown[row]) cell = Cell{' ', normalAttribute};
-      }
-    } else {
-      view.known = false;
-    }
-  }
-  view.pendingScrolls = 0;
-  if (!view.known) {
-    Append(sink, "\x1b[0m\x1b[H\x1b[2J");
-    view.attribute = normalAttribute;
-    view.cursorColumn = 1;
-    view.cursorRow = 1;
-    ForgetTerminal(view, normalAttribute);
-    view.known = true;
-  }
-  for (int row = 1; row <= visibleRows; ++row) {
-    const Cell(&cells)[ScreenColumns] = screen.cells[row - 1];
-    int firstText = 0;
-    while (firstText < ScreenColumns && IsBlank(cells[firstText].glyph)) ++firstText;
-    int lastText = ScreenColumns - 1;
-    while (lastText >= 0 && IsBlank(cells[lastText].glyph)) --lastText;
-    for (int column = 1; column <= visibleColumns; ++column) {
-      const Cell cell = cells[column - 1];
-      const bool betweenText = column - 1 > firstText && column - 1 < lastText;
-      const Cell wanted{cell.glyph, DrawnAttribute(cell, normalAttribute, betweenText)};
-      Cell& shown = view.shown[row - 1][column - 1];
-      if (shown == wanted) continue;
-      MoveTerminalCursor(view, column, row, sink);
-      UseAttribute(view, wanted.attribute, normalAttribute, sink);
-      char glyph[MaxGlyphUtf8Length];
-      SinkAppend(sink, glyph, static_cast<std::size_t>(EncodeGlyphUtf8(wanted.glyph, glyph)));
-      shown = wanted;
-      // In the last column the terminal's own wrap is pending: place the
-      // cursor explicitly before anything else.
-      view.cursorColumn = column < view.columns ? column + 1 : 0;
-    }
+  const Region region = RegionShown(screen, view);
+  ScrollWithModel(view, region, normalAttribute, sink);
+  if (!view.known) ClearTerminal(view, normalAttribute, sink);
+  for (int row = 1; row <= region.rows; ++row) {
+    DrawRow(screen.cells[region.top + row - 2], row, region, view, sink);
   }
   const int cursorColumn =
-      screen.cursorColumn < visibleColumns ? screen.cursorColumn : visibleColumns;
-  const int cursorRow = screen.cursorRow < visibleRows ? screen.cursorRow : visibleRows;
-  MoveTerminalCursor(view, cursorColumn, cursorRow, sink);
+      screen.cursorColumn < region.columns ? screen.cursorColumn : region.columns;
+  MoveTerminalCursor(view, cursorColumn, screen.cursorRow - region.top + 1, sink);
 }
 
 std::size_t FreshLineSequence(const Screen& screen, const TerminalView& view, char (&out)[32]) {
-  const int visibleRows = screen.rows < view.rows ? screen.rows : view.rows;
-  int lastRow = LastRowInUse(screen);
-  if (lastRow > visibleRows) lastRow = visibleRows;
-  // Below the last row in use; on the terminal's last row a line feed makes room.
-  const int length = lastRow < view.rows
-                         ? std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H", lastRow + 1)
-                         : std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H\r\n", view.rows);
+  const Region region = RegionShown(screen, view);
+  const int lastRow = LastTerminalRowInUse(screen, region);
+  // Below the last row in use; on the terminal's last row a line feed makes
+  // room. The rows from there down, drawn as the DOS screen's black, are
+  // erased in the terminal's own colours: the shell's prompt starts clean.
+  const int length =
+      lastRow < view.rows
+          ? std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H\x1b[J", lastRow + 1)
+          : std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H\r\n\x1b[J", view.rows);
   return static_cast<std::size_t>(length);
 }
 
@@ -202,8 +221,7 @@ void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink) 
 }
 
 void WriteTranscriptRow(const Cell (&row)[ScreenColumns], OutputSink& sink) {
-  int length = ScreenColumns;
-  while (length > 0 && row[length - 1].glyph == ' ') --length;
+  const int length = RowTextLength(row);
   for (int column = 0; column < length; ++column) {
     char glyph[MaxGlyphUtf8Length];
     SinkAppend(sink, glyph, static_cast<std::size_t>(EncodeGlyphUtf8(row[column].glyph, glyph)));

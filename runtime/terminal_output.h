@@ -34,37 +34,37 @@ struct TerminalView {
   int rows = DefaultScreenRows;  // the terminal's height
   bool known = false;            // false: clear and draw everything
   int pendingScrolls = 0;        // model scrolls not yet shown
+  int topRow = 1;                // the model row on the terminal's first row
   int cursorColumn = 0;          // the terminal's cursor; 0 when unknown
   int cursorRow = 0;
   int attribute = -1;  // the attribute the terminal draws in; -1 unknown
+  // A row whose cells the terminal shows in colours the program did not
+  // choose (after a clear or a scroll): every cell of it is drawn.
+  bool rowDrawn[MaxScreenRows] = {};
   Cell shown[MaxScreenRows][ScreenColumns];
 };
 
-/// The attribute a cell is drawn in. A blank on the normal background before
-/// the first or after the last text of its row (the fill of a clear or a
-/// scroll) is drawn in the normal attribute, so it takes the terminal's own
-/// background; blanks between words keep their colour, so a line in white
-/// stays one unbroken bar on a light theme.
-std::uint8_t DrawnAttribute(Cell cell, std::uint8_t normalAttribute, bool betweenText);
-
-/// The SGR sequence that selects `attribute`; the normal attribute is the
-/// terminal's own default colours. Returns its length; `out` holds 24 bytes.
-std::size_t SelectAttribute(std::uint8_t attribute, std::uint8_t normalAttribute, char (&out)[24]);
+/// The SGR sequence that selects `attribute`: always its own foreground and
+/// background, the normal attribute too, so the screen looks the same on any
+/// theme. Returns its length; `out` holds 24 bytes.
+std::size_t SelectAttribute(std::uint8_t attribute, char (&out)[24]);
 
 /// Brings the terminal up to the screen model, writing escape codes only for
-/// the cells that changed. Columns beyond the terminal's width stay undrawn.
+/// the cells that changed. Columns beyond the terminal's width stay undrawn;
+/// a terminal shorter than the model shows the rows that end with the
+/// cursor's row.
 void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute,
                       OutputSink& sink);
 
-/// Normal colours and the cursor at the start of a fresh line below
-/// everything in use; returns its length.
+/// The terminal's own colours back and the cursor at the start of a fresh
+/// line below everything in use; returns its length.
 std::size_t FreshLineSequence(const Screen& screen, const TerminalView& view, char (&out)[32]);
 
-/// The last drawing of a run: normal colours and the terminal's cursor at
+/// The last drawing of a run: the terminal's own colours and its cursor at
 /// the start of a fresh line below everything in use.
 void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink);
 
-/// Writes one screen row as a UTF-8 text line, trailing blanks trimmed.
+/// Writes one screen row as a UTF-8 text line, up to the end of its text.
 void WriteTranscriptRow(const Cell (&row)[ScreenColumns], OutputSink& sink);
 
 }  // namespace quill

@@ -9,24 +9,30 @@ namespace {
 
 std::string Select(std::uint8_t attribute) {
   char sequence[24];
-  return {sequence, SelectAttribute(attribute, LightGreyOnBlack, sequence)};
+  return {sequence, SelectAttribute(attribute, sequence)};
 }
 
-TEST(TerminalOutput, DosColoursBecomeSgrAndTheNormalAttributeIsTheDefault) {
-  EXPECT_EQ(Select(LightGreyOnBlack), "\x1b[0m");
+// The normal attribute's colours, as every blank of a fresh screen has them.
+const std::string Normal = "\x1b[0;37;40m";
+
+// What a full drawing writes for the rows `from` to `to` (1-based) when they
+// are blank: each row from its first column, in the attribute already chosen.
+std::string BlankRows(int from, int to, int columns = ScreenColumns) {
+  std::string rows;
+  for (int row = from; row <= to; ++row) {
+    rows += "\x1b[" + std::to_string(row) + ";1H" + std::string(static_cast<size_t>(columns), ' ');
+  }
+  return rows;
+}
+
+TEST(TerminalOutput, DosColoursBecomeSgrTheNormalAttributeToo) {
+  EXPECT_EQ(Select(LightGreyOnBlack), Normal);
+  EXPECT_EQ(Select(0x70), "\x1b[0;30;47m");
   EXPECT_EQ(Select(15), "\x1b[0;97;40m");
   EXPECT_EQ(Select(8), "\x1b[0;90;40m");
   EXPECT_EQ(Select(0x8C), "\x1b[0;91;40;5m");
   EXPECT_EQ(Select(0x1E), "\x1b[0;93;44m");
   EXPECT_EQ(Select(0x61), "\x1b[0;34;43m");
-}
-
-TEST(TerminalOutput, BlanksOutsideTheTextOfARowAreDrawnInTheNormalAttribute) {
-  EXPECT_EQ(DrawnAttribute(Cell{' ', 15}, LightGreyOnBlack, false), LightGreyOnBlack);
-  EXPECT_EQ(DrawnAttribute(Cell{' ', 0x8C}, LightGreyOnBlack, false), LightGreyOnBlack);
-  EXPECT_EQ(DrawnAttribute(Cell{' ', 15}, LightGreyOnBlack, true), 15);
-  EXPECT_EQ(DrawnAttribute(Cell{' ', 0x1F}, LightGreyOnBlack, false), 0x1F);
-  EXPECT_EQ(DrawnAttribute(Cell{'x', 15}, LightGreyOnBlack, false), 15);
 }
 
 class RenderTest : public ::testing::Test {
@@ -54,14 +60,18 @@ class RenderTest : public ::testing::Test {
   OutputSink sink_;
 };
 
-TEST_F(RenderTest, TheFirstDrawingClearsThenOnlyChangedCellsAreWritten) {
+TEST_F(RenderTest, TheFirstDrawingClearsAndDrawsEveryCellThenOnlyChangedCellsAreWritten) {
   Put("ab");
-  EXPECT_EQ(Render(), "\x1b[0m\x1b[H\x1b[2Jab");
+  EXPECT_EQ(Render(),
+            Normal + "\x1b[H\x1b[2Jab" + std::string(78, ' ') + BlankRows(2, 25) + "\x1b[1;3H");
   EXPECT_EQ(Render(), "") << "nothing changed, nothing written";
   screen_.currentAttribute = 15;
   MoveScreenCursor(screen_, 2, 1);
   Put("Z");
   EXPECT_EQ(Render(), "\x1b[1;2H\x1b[0;97;40mZ");
+  screen_.currentAttribute = LightGreyOnBlack;
+  Put("b");
+  EXPECT_EQ(Render(), Normal + "b") << "the normal attribute is chosen as any other";
   MoveScreenCursor(screen_, 10, 5);
   EXPECT_EQ(Render(), "\x1b[5;10H");
 }
@@ -84,7 +94,8 @@ TEST_F(RenderTest, ANarrowTerminalShowsTheLeftPartOfEachRow) {
   view_.columns = 40;
   Put(std::string(80, 'x') + "next");
   const std::string written = Render();
-  EXPECT_EQ(written, "\x1b[0m\x1b[H\x1b[2J" + std::string(40, 'x') + "\x1b[2;1Hnext");
+  EXPECT_EQ(written, Normal + "\x1b[H\x1b[2J" + std::string(40, 'x') + "\x1b[2;1Hnext" +
+                         std::string(36, ' ') + BlankRows(3, 25, 40) + "\x1b[2;5H");
   EXPECT_EQ(view_.shown[0][40].glyph, ' ') << "column 41 is never drawn";
 }
 
@@ -94,7 +105,8 @@ TEST_F(RenderTest, AScrollOfTheModelScrollsTheTerminal) {
   for (int i = 0; i < 24; ++i) Put("\n");
   Put("bottom");
   const std::string written = Render();
-  EXPECT_EQ(written, "\x1b[25;1H\r\nbottom") << "one line feed at the bottom, then the new text";
+  EXPECT_EQ(written, "\x1b[25;1H\r\nbottom" + std::string(74, ' ') + "\x1b[25;7H")
+      << "one line feed at the bottom, then the new row, every cell of it";
   EXPECT_EQ(view_.shown[0][0].glyph, ' ');
   EXPECT_EQ(view_.shown[24][0].glyph, 'b');
 }
@@ -103,13 +115,29 @@ TEST_F(RenderTest, TheLastDrawingLeavesTheCursorOnAFreshLine) {
   Put("one\r\ntwo");
   Render();
   FinishTerminal(screen_, view_, sink_);
-  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[3;1H");
+  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[3;1H\x1b[J");
   sink_.length = 0;
   MoveScreenCursor(screen_, 1, 25);
   Put("last");
   Render();
   FinishTerminal(screen_, view_, sink_);
-  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[25;1H\r\n");
+  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[25;1H\r\n\x1b[J");
+}
+
+TEST_F(RenderTest, AShorterTerminalShowsTheRowsThatEndWithTheCursorsRow) {
+  for (int row = 1; row <= 20; ++row) Put("row " + std::to_string(row) + (row < 20 ? "\r\n" : ""));
+  Render();
+  view_.rows = 10;
+  view_.known = false;  // a new size: drawn afresh
+  std::string written = Render();
+  EXPECT_TRUE(written.starts_with(Normal + "\x1b[H\x1b[2Jrow 11 ")) << written;
+  EXPECT_EQ(view_.shown[9][5].glyph, '0') << "row 20 on the terminal's last row";
+  EXPECT_TRUE(written.ends_with(" \x1b[10;7H")) << "the cursor after \"row 20\"";
+  // The cursor goes on down: the terminal scrolls with it.
+  Put("\r\nrow 21");
+  EXPECT_EQ(Render(), "\x1b[10;1H\r\nrow 21" + std::string(74, ' ') + "\x1b[10;7H");
+  char fresh[32];
+  EXPECT_EQ(std::string(fresh, FreshLineSequence(screen_, view_, fresh)), "\x1b[0m\x1b[10;1H\r\n\x1b[J");
 }
 
 TEST(Transcript, RowsAreUtf8LinesWithTrailingBlanksTrimmed) {
@@ -117,6 +145,8 @@ TEST(Transcript, RowsAreUtf8LinesWithTrailingBlanksTrimmed) {
   row[0] = Cell{0xC9, 7};
   row[1] = Cell{0x1B, 15};
   row[3] = Cell{'x', 7};
+  row[4] = Cell{0x00, 7};  // a NUL shows as a blank and is trimmed as one
+  row[6] = Cell{0xFF, 7};
   OutputSink sink;
   WriteTranscriptRow(row, sink);
   EXPECT_EQ(std::string(sink.bytes, sink.length), "╔← x\n");

@@ -156,11 +156,11 @@ TEST_F(Faults, AListThatIsALinkToAListingIsRefusedAndTheListingKept) {
 }
 
 TEST_F(Faults, AWritePastTheFileSizeLimitStopsWith101) {
-  board_.Write("big.lst", std::string(80 * 1024, 'b'));
+  const std::string listing(std::size_t{80} * 1024, 'b');
+  board_.Write("big.lst", listing);
   board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
   Expect("exec prlimit --fsize=10240 \"$PROGRAM\"", Number(DosError::DiskFull));
-  EXPECT_EQ(board_.Read("pcbfiles.lst"),
-            (Heading("Big") + std::string(80 * 1024, 'b')).substr(0, 10240));
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), (Heading("Big") + listing).substr(0, 10240));
 }
 
 // The calls of one system call that `command` makes, in order, as strace saw them.

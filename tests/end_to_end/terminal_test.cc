@@ -2,11 +2,13 @@
 // column by column and colour by colour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/dos_error.h"
 
@@ -34,6 +36,18 @@ void ExpectText(const TerminalCapture& screen, int column, int row, const std::u
   }
 }
 
+// Cells of the DOS screen beside the text: drawn in colours of their own on
+// black (a blank's foreground is the attribute it was written or scrolled in),
+// never in the terminal's defaults, so they look the same on any theme.
+void ExpectDosBackgroundFrom(const TerminalCapture& screen, int column, int row) {
+  for (int c = column; c <= 80; ++c) {
+    EXPECT_NE(screen.At(c, row).foreground, -1) << "row " << row << " column " << c;
+    EXPECT_EQ(screen.At(c, row).background, Black) << "row " << row << " column " << c;
+  }
+}
+
+// Below the program's screen, from the prompt's fresh line on: the terminal's
+// own colours.
 void ExpectDefaultColoursFrom(const TerminalCapture& screen, int column, int row) {
   for (int c = column; c <= 80; ++c) {
     EXPECT_EQ(screen.At(c, row).foreground, -1) << "row " << row << " column " << c;
@@ -57,13 +71,14 @@ TEST_F(Terminal, TwoAreasThenTheClosingLinesAndTheAnimation) {
   ExpectText(screen, 1, 2, U"Adding b.lst to pcbfiles.lst", White);
   ExpectText(screen, 1, 3, U"Finished!  Wrote to pcbfiles.lst.", White);
   ExpectText(screen, 1, 4, U"Quillaborontesvarnique 1.0ß", White);
-  ExpectDefaultColoursFrom(screen, 28, 4);
+  ExpectDosBackgroundFrom(screen, 28, 4);
   EXPECT_EQ(screen.RowText(5), "");
+  ExpectDosBackgroundFrom(screen, 1, 5);
   EXPECT_EQ(screen.RowText(6), std::string(26, ' ') + "Quillaborontesvarnique 1.0ß");
   ExpectText(screen, 27, 6, U"Quillaborontesvarnique 1.0ß", DarkGrey);
   EXPECT_EQ(screen.RowText(7), std::string(31, ' ') + "QUAB[VLX].[GOP]");
   ExpectText(screen, 32, 7, U"QUAB[VLX].[GOP]", DarkGrey);
-  ExpectDefaultColoursFrom(screen, 47, 7);
+  ExpectDosBackgroundFrom(screen, 47, 7);
   ExpectDefaultColoursFrom(screen, 1, 8);
   // The prompt that follows starts a fresh line below everything.
   EXPECT_EQ(screen.cursorColumn, 1);
@@ -88,12 +103,81 @@ TEST_F(Terminal, ThirtyAreasFillTheScreenAndTheAnimationKeepsItsLayoutAtTheBotto
   EXPECT_EQ(screen.RowText(22), "");
   ExpectText(screen, 27, 23, U"Quillaborontesvarnique 1.0ß", DarkGrey);
   ExpectText(screen, 32, 24, U"QUAB[VLX].[GOP]", DarkGrey);
-  ExpectDefaultColoursFrom(screen, 1, 22);
-  ExpectDefaultColoursFrom(screen, 47, 24);
+  ExpectDosBackgroundFrom(screen, 1, 22);
+  ExpectDosBackgroundFrom(screen, 47, 24);
+  ExpectDefaultColoursFrom(screen, 1, 25);
   EXPECT_EQ(screen.RowText(25), "");
   EXPECT_EQ(screen.cursorColumn, 1);
   EXPECT_EQ(screen.cursorRow, 25);
   EXPECT_EQ(screen.RowText(1), "Adding area12.lst to pcbfiles.lst");
+}
+
+// The SGR sequences in `bytes`, in order, each without its ESC [ and m.
+std::vector<std::string> SgrSequences(const std::string& bytes) {
+  std::vector<std::string> sequences;
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 2)) {
+    const size_t end = bytes.find_first_of("ABCDEFGHJKSTfmhlr", at + 2);
+    if (end != std::string::npos && bytes[end] == 'm') {
+      sequences.push_back(bytes.substr(at + 2, end - at - 2));
+    }
+  }
+  return sequences;
+}
+
+TEST_F(Terminal, EveryColourIsExplicitUntilTheResetAtTheEnd) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "Area A"}}));
+  board_.Write("a.lst", "a\r\n");
+  const std::string raw = board_.path() + "/raw.out";
+  TmuxSession session(board_.path(), "while [ ! -e go ]; do sleep 0.02; done; \"$PROGRAM\"");
+  session.PipeOutputTo(raw);
+  board_.Write("go", "");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const std::vector<std::string> sequences = SgrSequences(ReadFileBytes(raw));
+  ASSERT_GE(sequences.size(), 3u);
+  // Each a reset followed by a foreground and a background of its own (and a
+  // blink), so no cell takes the terminal's theme...
+  for (size_t i = 0; i + 1 < sequences.size(); ++i) {
+    const std::string& sgr = sequences[i];
+    EXPECT_TRUE(sgr.size() >= 7 && sgr.starts_with("0;") && sgr.find(";4") != std::string::npos &&
+                (sgr[2] == '3' || sgr[2] == '9'))
+        << "sequence " << i << ": " << sgr;
+  }
+  EXPECT_NE(std::find(sequences.begin(), sequences.end(), "0;37;40"), sequences.end())
+      << "the normal attribute is light grey on black";
+  // ...until the terminal's own colours come back for the shell's prompt.
+  EXPECT_EQ(sequences.back(), "0");
+}
+
+TEST_F(Terminal, AWindowMadeShorterShowsTheRowsWhereTheProgramWrites) {
+  AreaList areas;
+  for (int i = 1; i <= 15; ++i) areas.push_back({"a.lst", "Area"});
+  areas.push_back({"", "From the terminal"});
+  board_.Write("a.lst", "a\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor(areas));
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.Resize(80, 10);
+  // The rows that end with the cursor's row (17): rows 8 to 17 of the screen.
+  ASSERT_TRUE(session.WaitForText("Adding a.lst"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  TerminalCapture screen = session.Capture();
+  ASSERT_EQ(screen.rows.size(), 10u);
+  EXPECT_EQ(screen.RowText(1), "Adding a.lst to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(9), "Adding  to pcbfiles.lst");
+  EXPECT_EQ(screen.cursorRow, 10);
+  ExpectText(screen, 1, 9, U"Adding  to pcbfiles.lst", White);
+  session.SendKeys("C-d");  // the end of what is typed
+  ASSERT_EQ(session.WaitForExit(), 0);
+  screen = session.Capture();
+  // The end of the run is in the window: the closing lines, then the animation.
+  EXPECT_EQ(screen.RowText(4), "Adding  to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(5), "Finished!  Wrote to pcbfiles.lst.");
+  EXPECT_EQ(screen.RowText(6), "Quillaborontesvarnique 1.0ß");
+  EXPECT_EQ(screen.RowText(8), std::string(26, ' ') + "Quillaborontesvarnique 1.0ß");
+  EXPECT_EQ(screen.RowText(9), std::string(31, ' ') + "QUAB[VLX].[GOP]");
+  EXPECT_EQ(screen.cursorRow, 10);
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
 }
 
 TEST_F(Terminal, TheNoticeOfAreasLeftOutIsStillOnTheScreenAtTheEnd) {
@@ -155,7 +239,8 @@ TEST_F(Terminal, AMissingConfigurationBlinksInLightRed) {
   const TerminalCapture screen = session.Capture();
   ExpectText(screen, 1, 1, U"Config File Not Found!", LightRed);
   EXPECT_TRUE(screen.At(1, 1).blink);
-  ExpectDefaultColoursFrom(screen, 23, 1);
+  ExpectDosBackgroundFrom(screen, 23, 1);
+  ExpectDefaultColoursFrom(screen, 1, 2);
   EXPECT_EQ(screen.cursorRow, 2);
   EXPECT_EQ(screen.cursorColumn, 1);
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());

@@ -164,37 +164,28 @@ class VtReplay {
 
 constexpr std::uint8_t normalAttribute = LightGreyOnBlack;
 
+// Every cell in its own DOS colours, the normal attribute too.
 Pen ExpectedPen(std::uint8_t attribute) {
-  if (attribute == normalAttribute) return Pen{};
   return Pen{attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & BlinkBit) != 0};
 }
 
-bool IsBlank(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00 || glyph == 0xFF; }
-
+// A terminal shorter than the model shows the rows that end with the cursor's.
 void CheckTerminalShowsTheModel(const Screen& screen, const VtReplay& vt, int columns, int rows) {
   const int visibleRows = rows < screen.rows ? rows : screen.rows;
   const int visibleColumns = columns < ScreenColumns ? columns : ScreenColumns;
+  const int top = screen.cursorRow - visibleRows + 1 > 1 ? screen.cursorRow - visibleRows + 1 : 1;
   for (int row = 1; row <= visibleRows; ++row) {
-    const Cell(&cells)[ScreenColumns] = screen.cells[row - 1];
-    int first = 0;
-    while (first < ScreenColumns && IsBlank(cells[first].glyph)) ++first;
-    int last = ScreenColumns - 1;
-    while (last >= 0 && IsBlank(cells[last].glyph)) --last;
+    const Cell(&cells)[ScreenColumns] = screen.cells[top + row - 2];
     for (int column = 1; column <= visibleColumns; ++column) {
       const Cell cell = cells[column - 1];
       const VtCell& shown = vt.At(column, row);
       Require(shown.glyph == cp437ToUnicode[cell.glyph], "the terminal shows each cell's glyph");
-      const bool between = column - 1 > first && column - 1 < last;
-      const bool blankOutside =
-          IsBlank(cell.glyph) && !between &&
-          (cell.attribute & BackgroundBits) == (normalAttribute & BackgroundBits);
-      if (!blankOutside)
-        Require(shown.pen == ExpectedPen(cell.attribute), "the terminal shows each cell's colours");
+      Require(shown.pen == ExpectedPen(cell.attribute), "the terminal shows each cell's colours");
     }
   }
   const int column = screen.cursorColumn < visibleColumns ? screen.cursorColumn : visibleColumns;
-  const int row = screen.cursorRow < visibleRows ? screen.cursorRow : visibleRows;
-  Require(vt.column() == column && vt.row() == row, "the terminal's cursor is the model's");
+  Require(vt.column() == column && vt.row() == screen.cursorRow - top + 1,
+          "the terminal's cursor is the model's");
 }
 
 std::string TakeOutput(int handle) {
@@ -218,8 +209,8 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
   static TerminalView view;
   static OutputSink sink;
   Require(output >= 0, "scratch output");
-  const int columns = 20 + data[0] % 81;                     // narrower and wider than 80
-  const int rows = 2 + data[1] % 30;                         // the terminal's height
+  int columns = 20 + data[0] % 81;                           // narrower and wider than 80
+  int rows = 2 + data[1] % 30;                               // the terminal's height
   const int screenRows = (data[1] & 0x80) != 0 ? rows : 25;  // at times not the model's height
   TakeOutput(output);
   ResetScreen(screen, screenRows, normalAttribute);
@@ -235,7 +226,7 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
   auto next = [&]() -> std::uint8_t { return i < size ? data[i++] : 0; };
   while (i < size) {
     const std::uint8_t op = next();
-    switch (op % 6) {
+    switch (op % 7) {
       case 0:
       case 1: {
         // A write statement: the bytes that follow, through the byte rules.
@@ -260,6 +251,15 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
         break;
       case 5:
         view.known = false;  // a redraw, as after SIGCONT
+        break;
+      case 6:
+        // A new size (SIGWINCH), taller or shorter than the model, and a redraw.
+        columns = 20 + next() % 81;
+        rows = 2 + next() % 30;
+        view.columns = columns;
+        view.rows = rows;
+        view.known = false;
+        vt = VtReplay(columns, rows);
         break;
     }
     Require(screen.cursorColumn >= 1 && screen.cursorColumn <= ScreenColumns,

@@ -200,6 +200,10 @@ bool TmuxSession::WaitForText(const std::string& text, int timeoutMs) {
 
 void TmuxSession::SendKeys(const std::string& keys) { Tmux("send-keys " + keys); }
 
+void TmuxSession::PipeOutputTo(const std::string& path) {
+  Tmux("pipe-pane -o " + ShellQuote("cat >> " + ShellQuote(path)));
+}
+
 void TmuxSession::Resize(int columns, int rows) {
   Tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }

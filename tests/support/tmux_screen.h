@@ -42,6 +42,9 @@ class TmuxSession {
   /// Waits until `text` shows on the screen; false after `timeoutMs`.
   bool WaitForText(const std::string& text, int timeoutMs = 20000);
   void SendKeys(const std::string& keys);
+  /// Copies everything written to the window's terminal from now on, raw,
+  /// to the file `path`.
+  void PipeOutputTo(const std::string& path);
   /// Gives the window a new size, as a user dragging its corner would.
   void Resize(int columns, int rows);
   /// The screen now.
