@@ -206,10 +206,9 @@ std::size_t FreshLineSequence(const Screen& screen, const TerminalView& view, ch
   // Below the last row in use; on the terminal's last row a line feed makes
   // room. The rows from there down, drawn as the DOS screen's black, are
   // erased in the terminal's own colours: the shell's prompt starts clean.
-  const int length =
-      lastRow < view.rows
-          ? std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H\x1b[J", lastRow + 1)
-          : std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H\r\n\x1b[J", view.rows);
+  const int length = lastRow < view.rows
+                         ? std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H\x1b[J", lastRow + 1)
+                         : std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H\r\n\x1b[J", view.rows);
   return static_cast<std::size_t>(length);
 }
 

@@ -137,7 +137,8 @@ TEST_F(RenderTest, AShorterTerminalShowsTheRowsThatEndWithTheCursorsRow) {
   Put("\r\nrow 21");
   EXPECT_EQ(Render(), "\x1b[10;1H\r\nrow 21" + std::string(74, ' ') + "\x1b[10;7H");
   char fresh[32];
-  EXPECT_EQ(std::string(fresh, FreshLineSequence(screen_, view_, fresh)), "\x1b[0m\x1b[10;1H\r\n\x1b[J");
+  EXPECT_EQ(std::string(fresh, FreshLineSequence(screen_, view_, fresh)),
+            "\x1b[0m\x1b[10;1H\r\n\x1b[J");
 }
 
 TEST(Transcript, RowsAreUtf8LinesWithTrailingBlanksTrimmed) {

@@ -27,6 +27,7 @@ struct StandardInputCarry {
   BufferByte buffer[TextBufferSize] = {};
 };
 StandardInputCarry standardInputCarry;
+const InputDevice* standardInputDevice = nullptr;
 
 // The disk files open for writing, for the fatal stop's last flush.
 constexpr int MaxFilesOpenForWriting = 8;
@@ -95,6 +96,7 @@ void ResetFile(TextFile& file, ByteView name) {
   file.standardStream = false;
   file.physicalEnd = false;
   file.handle = -1;
+  file.input = nullptr;
   file.position = 0;
   file.filled = 0;
   file.writeLimit = 0;
@@ -130,7 +132,9 @@ bool Refill(TextFile& file) {
   AtBlockTransfer();
   ssize_t count = 0;
   for (;;) {
-    count = read(file.handle, file.buffer, TextBufferSize);
+    count = file.input != nullptr
+                ? file.input->read(reinterpret_cast<std::uint8_t*>(file.buffer), TextBufferSize)
+                : read(file.handle, file.buffer, TextBufferSize);
     if (count >= 0 || errno != EINTR) break;
     RepeatUnlessStopped();
   }
@@ -185,6 +189,7 @@ void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool li
 void StartTextFiles() {
   pendingIoResult = 0;
   standardInputCarry = StandardInputCarry{};
+  standardInputDevice = nullptr;
   for (TextFile*& slot : filesOpenForWriting) slot = nullptr;
   // A write to a closed pipe, or past the file size limit, is an error
   // number instead of a deadly signal.
@@ -215,6 +220,8 @@ void OpenRead(TextFile& file, ByteView name) {
     file.filled = standardInputCarry.filled;
     std::memcpy(file.buffer, standardInputCarry.buffer, TextBufferSize);
     file.mode = FileMode::Reading;
+    file.input = standardInputDevice;
+    if (file.input != nullptr && file.input->opened != nullptr) file.input->opened();
     return;
   }
   int handle = -1;
@@ -281,6 +288,7 @@ void CloseText(TextFile& file) {
     standardInputCarry.position = file.position;
     standardInputCarry.filled = file.filled;
     std::memcpy(standardInputCarry.buffer, file.buffer, TextBufferSize);
+    if (file.input != nullptr && file.input->closed != nullptr) file.input->closed();
   }
   // A close that fails is the last chance to hear of a write that failed.
   if (!file.standardStream && file.device == FileDevice::Disk && close(file.handle) != 0 &&
@@ -292,7 +300,10 @@ void CloseText(TextFile& file) {
   file.position = 0;
   file.filled = 0;
   file.writeLimit = 0;
+  file.input = nullptr;
 }
+
+void SetStandardInputDevice(const InputDevice* device) { standardInputDevice = device; }
 
 void SetIoError(DosError error) {
   if (pendingIoResult == 0) pendingIoResult = ErrorNumber(error);

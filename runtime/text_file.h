@@ -25,6 +25,16 @@ enum class FileDevice : std::uint8_t { Disk, Console };
 /// path keeps them in registers.
 enum class BufferByte : std::uint8_t {};
 
+/// A device that standard input reads from in place of its descriptor: the
+/// console's keyboard, while standard input is the terminal it draws on.
+struct InputDevice {
+  /// Fills up to `capacity` bytes and returns their count, 0 at the end of
+  /// the input, or -1 with errno set (EINTR is repeated as for a read).
+  long (*read)(std::uint8_t* bytes, std::uint32_t capacity) = nullptr;
+  void (*opened)() = nullptr;  // standard input was opened as a text file
+  void (*closed)() = nullptr;  // and is closed again
+};
+
 struct TextFile {
   ByteString<MaxFileNameLength> name;
   FileMode mode = FileMode::Closed;
@@ -32,6 +42,7 @@ struct TextFile {
   bool standardStream = false;  // standard input or output: never closed
   bool physicalEnd = false;     // reading: the descriptor reported its end
   int handle = -1;
+  const InputDevice* input = nullptr;  // reading standard input through a device
   // The counters are 32-bit on purpose: a store to them cannot alias the
   // 16-bit pendingIoResult, so the per-byte path checks it once, not per store.
   std::uint32_t position = 0;    // next byte of the buffer to read or to fill
@@ -47,6 +58,9 @@ extern std::uint16_t pendingIoResult;
 /// Prepares the file services: a write to a closed pipe or past the file size
 /// limit becomes an error number instead of a deadly signal.
 void StartTextFiles();
+
+/// Lets standard input read from `device` (nullptr: from its descriptor).
+void SetStandardInputDevice(const InputDevice* device);
 
 /// Opens an existing file for reading. The first 79 bytes of `name` are used,
 /// a NUL ends it early, and an empty name stands for standard input.

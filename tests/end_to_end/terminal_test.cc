@@ -442,5 +442,75 @@ TEST_F(TerminalSignals, TheFinalRestoreIsRepeatedWhenInterruptedAndAFailureIsThe
   EXPECT_EQ(session.WaitForExit(), ErrorNumber(DosError::DeviceWriteFault));
 }
 
+// A listing read from standard input while it is the terminal: DOS console
+// input, with the keys shown on the screen as they are typed.
+class TypedListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board_.Write("pcbfile.cfg", "a.lst\r\nA\r\n\r\n");
+    board_.Write("a.lst", "x\r\n");
+  }
+  TempDir board_;
+};
+
+TEST_F(TypedListing, KeysAreShownErasedAndEndedAsOnDos) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;  // tmux send-keys arguments, in turn
+    std::string typedRow;           // the row below "Adding  to pcbfiles.lst"
+    std::string listed;             // what the list holds after the empty area's heading
+  };
+  const Case cases[] = {
+      {"Enter then Ctrl-Z", {"hello", "Enter", "C-z"}, "hello", "hello\r\n"},
+      {"backspace and delete erase",
+       {"hellx", "BSpace", "qq", "C-h", "C-h", "o", "Enter", "C-z"},
+       "hello",
+       "hello\r\n"},
+      {"Ctrl-D ends the input", {"bye", "C-d"}, "bye", "bye"},
+      {"Ctrl-Z inside a line", {"ab", "C-z"}, "ab", "ab"},
+  };
+  for (const Case& c : cases) {
+    TmuxSession session(board_.path(), "\"$PROGRAM\"");
+    ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst")) << c.name;
+    ASSERT_TRUE(session.WaitUntilProgramWaits()) << c.name;
+    for (const std::string& keys : c.keys) {
+      session.SendKeys(keys == "hello" || keys == "hellx" || keys == "qq" || keys == "o" ||
+                               keys == "bye" || keys == "ab"
+                           ? "-l " + ShellQuote(keys)
+                           : keys);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(session.WaitForExit(), 0) << c.name;
+    const TerminalCapture screen = session.Capture();
+    EXPECT_EQ(screen.RowText(2), "Adding  to pcbfiles.lst") << c.name;
+    EXPECT_EQ(screen.RowText(3), c.typedRow) << c.name;
+    // In the current attribute: the white of the "Adding" lines.
+    ExpectText(screen, 1, 3, std::u32string(c.typedRow.begin(), c.typedRow.end()), White);
+    EXPECT_EQ(screen.RowText(4), "Finished!  Wrote to pcbfiles.lst.") << c.name;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + c.listed)
+        << c.name;
+    EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << c.name;
+  }
+}
+
+TEST_F(TypedListing, ALineTakesAt126KeysAndTheBreakKeyStillBreaks) {
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("-l " + std::string(130, 'k'));
+  ASSERT_TRUE(session.WaitForText(std::string(46, 'k')));
+  session.SendKeys("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(3), std::string(80, 'k'));
+  EXPECT_EQ(screen.RowText(4), std::string(46, 'k'));
+  EXPECT_EQ(screen.RowText(5), "^C");
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "x\r\n" + Heading("") + std::string(126, 'k') + "\r\n");
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
 }  // namespace
 }  // namespace quill::testing
