@@ -10,6 +10,7 @@
 
 #include "runtime/console.h"
 #include "runtime/fatal_stop.h"
+#include "runtime/dos_name.h"
 #include "runtime/stop_request.h"
 
 namespace quill {
@@ -88,6 +89,26 @@ DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
   struct stat status {};
   if (stat(directory, &status) != 0 || !S_ISDIR(status.st_mode)) return DosError::PathNotFound;
   return error;
+}
+
+int OpenForReading(const char* path) {
+  for (;;) {
+    const int handle = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (handle >= 0 || errno != EINTR) return handle;
+    RepeatUnlessStopped();
+  }
+}
+
+bool NameNotFound(int errnoValue) { return errnoValue == ENOENT || errnoValue == ENOTDIR; }
+
+// A listing's identity by name, read as OpenRead reads the name: exactly, or
+// else in its DOS reading.
+int StatListingName(const char* path, struct stat& status) {
+  if (stat(path, &status) == 0) return 0;
+  if (!NameNotFound(errno)) return -1;
+  char dosPath[MaxFileNameLength + 1];
+  if (!ResolveDosName(path, dosPath, sizeof dosPath)) return -1;
+  return stat(dosPath, &status);
 }
 
 void ResetFile(TextFile& file, ByteView name) {
@@ -224,11 +245,19 @@ void OpenRead(TextFile& file, ByteView name) {
     if (file.input != nullptr && file.input->opened != nullptr) file.input->opened();
     return;
   }
-  int handle = -1;
-  for (;;) {
-    handle = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (handle >= 0 || errno != EINTR) break;
-    RepeatUnlessStopped();
+  int handle = OpenForReading(path);
+  if (handle < 0 && NameNotFound(errno)) {
+    // The name as given does not exist: perhaps it is written as on DOS.
+    const int exactError = errno;
+    char dosPath[MaxFileNameLength + 1];
+    if (HasDriveLetter(path)) {
+      SetIoError(DosError::PathNotFound);
+      return;
+    }
+    const bool found = ResolveDosName(path, dosPath, sizeof dosPath);
+    if (found) handle = OpenForReading(dosPath);
+    // Neither reading exists: the error is the exact name's.
+    if (!found || (handle < 0 && NameNotFound(errno))) errno = exactError;
   }
   if (handle < 0) {
     SetIoError(OpenError(errno, path, IoDirection::Read));
@@ -394,7 +423,8 @@ bool NamesSameFile(ByteView existingName, ByteView otherName) {
   char otherPath[MaxFileNameLength + 1];
   CopyName(otherName, otherPath);
   struct stat other {};
-  const int looked = otherPath[0] == '\0' ? fstat(STDIN_FILENO, &other) : stat(otherPath, &other);
+  const int looked =
+      otherPath[0] == '\0' ? fstat(STDIN_FILENO, &other) : StatListingName(otherPath, other);
   return looked == 0 && existing.st_dev == other.st_dev && existing.st_ino == other.st_ino;
 }
 

@@ -213,6 +213,29 @@ TEST_P(EndingSignals, LeaveTheTranscriptAndTheListAsFarAsTheyGot) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n" + Heading("From a pipe"));
 }
 
+TEST_F(Faults, DosNamesThatCannotBeReadKeepTheExactNamesErrorAndADriveLetterIsPathNotFound) {
+  board_.Write("twins/a.lst", "");
+  board_.Write("twins/A.LST", "");
+  struct Case {
+    const char* path;
+    int errorNumber;
+  };
+  for (const Case& c : {Case{"TWINS\\a.Lst", Number(DosError::FileNotFound)},
+                        Case{"NODIR\\X.LST", Number(DosError::FileNotFound)},
+                        Case{"C:\\PCB\\A.LST", Number(DosError::PathNotFound)},
+                        Case{"PCBFILES.LST", Number(DosError::AccessDenied)}}) {
+    board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
+    Expect("exec \"$PROGRAM\"", c.errorNumber);
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << c.path;
+  }
+  // The link check sees the file the DOS reading finds.
+  std::filesystem::remove(board_ / "pcbfiles.lst");
+  ASSERT_EQ(symlink("a.lst", (board_ / "pcbfiles.lst").c_str()), 0);
+  board_.Write("pcbfile.cfg", ConfigFor({{"A.LST", "A"}}));
+  Expect("exec \"$PROGRAM\"", Number(DosError::AccessDenied));
+  EXPECT_EQ(board_.Read("a.lst"), "first area\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(TermHupQuit, EndingSignals, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT));
 
 }  // namespace

@@ -138,6 +138,24 @@ TEST(Transcript, PairsBeyondAHundredAreCountedAndSaidSoFirstAndAgainBeforeTheEnd
   }
 }
 
+TEST(Transcript, ListingNamesWrittenOnDosAreFoundAndAnExactNameWins) {
+  TempDir board;
+  board.Write("areas/comm.lst", "comm\r\n");
+  board.Write("areas/games.lst", "games\r\n");
+  board.Write("odd/name.lst", "by the DOS reading\r\n");
+  board.Write("odd\\name.lst", "by the exact name\r\n");  // a Linux name with a backslash
+  board.Write("pcbfile.cfg", ConfigFor({{"AREAS\\COMM.LST", "Comm"},
+                                        {"Areas\\Games.lst", "Games"},
+                                        {"odd\\name.lst", "Odd"},
+                                        {"ODD\\NAME.LST", "Dos"}}));
+  const ProgramRun run = RunProgram(board.path());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(run.output.starts_with("Adding AREAS\\COMM.LST to pcbfiles.lst\n")) << run.output;
+  EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("Comm") + "comm\r\n" + Heading("Games") +
+                                            "games\r\n" + Heading("Odd") + "by the exact name\r\n" +
+                                            Heading("Dos") + "by the DOS reading\r\n");
+}
+
 TEST(Transcript, AFailedStageEndsInTheFatalStopAfterTheScreen) {
   TempDir board;
   board.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"missing.lst", "M"}}));

@@ -70,6 +70,13 @@ constexpr KnownPath KnownPaths[] = {
     {"nodir/x.lst", Names::NoDirectory},
     {"pcbfiles.lst", Names::TheList},
     {"./pcbfiles.lst", Names::TheList},
+    // Names written on DOS: found by their DOS reading.
+    {"A.LST", Names::A},
+    {".\\a.lst", Names::A},
+    {"B.Lst", Names::B},
+    {"ADIR", Names::Directory},
+    {"PCBFILES.LST", Names::TheList},
+    {"NODIR\\X.LST", Names::Missing},  // the exact name's error: not found
 };
 
 struct Area {
