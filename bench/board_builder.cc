@@ -13,7 +13,7 @@ const char* const descriptions[] = {
     "Terminal program with Zmodem and a dialling directory",
     "PKZIP compatible archiver, registered \x9b"
     "15 shareware",
-    "Door game for PCBoard and WildCat! \xc4\xc4 multi-node",
+    "Door game for multi-node boards \xc4\xc4 ANSI graphics",
     "FidoNet nodelist \xb3 weekly update",
     "Text file viewer by V. Buerg, \xe1"
     "eta release",

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "runtime/console.h"
-#include "runtime/fatal_stop.h"
 #include "runtime/dos_name.h"
+#include "runtime/fatal_stop.h"
 #include "runtime/stop_request.h"
 
 namespace quill {

@@ -22,6 +22,12 @@ TEST(Install, PutsTheProgramAndItsManualPageInThePrefixAndTheProgramRuns) {
   EXPECT_TRUE(prefix.Exists("bin/quillaborontesvarnique"));
   const bool gzipped = prefix.Exists("share/man/man1/quillaborontesvarnique.1.gz");
   EXPECT_TRUE(gzipped || prefix.Exists("share/man/man1/quillaborontesvarnique.1"));
+  for (const char* doc : {"LICENSE", "copyright"}) {
+    EXPECT_TRUE(prefix.Exists(std::string("share/doc/quillaborontesvarnique/") + doc)) << doc;
+  }
+  EXPECT_NE(prefix.Read("share/doc/quillaborontesvarnique/LICENSE")
+                .find("Copyright (c) 2026 The Quillaborontesvarnique developers"),
+            std::string::npos);
 
   TempDir board;
   std::filesystem::copy(QUILL_EXAMPLES_DIR "/sample-board", board.path(),
@@ -43,25 +49,35 @@ TEST(Install, PutsTheProgramAndItsManualPageInThePrefixAndTheProgramRuns) {
     EXPECT_EQ(man.exitCode, 0);
     EXPECT_NE(man.output.find("EXIT STATUS"), std::string::npos);
     EXPECT_NE(man.output.find("Runtime error 002 at 0003:0032."), std::string::npos);
+    EXPECT_NE(man.output.find("Quillaborontesvarnique " QUILL_PROJECT_VERSION), std::string::npos)
+        << "the version is project()'s";
   }
 }
 
-TEST(Install, TheDebianPackageHoldsTheProgramAndTheManualPage) {
+// The Debian package, built with cpack in `out`; its file name, or "" when it
+// could not be built.
+std::string BuildPackage(const TempDir& out) {
+  const ProgramRun pack = RunShell(out.path(), "cpack -G DEB -B . --config " +
+                                                   ShellQuote(buildDir + "/CPackConfig.cmake") +
+                                                   " > cpack.log 2>&1 && ls *.deb");
+  if (pack.exitCode != 0) return "";
+  return pack.output.substr(0, pack.output.find('\n'));
+}
+
+TEST(Install, TheDebianPackageHoldsTheProgramTheManualPageAndTheCopyright) {
   if (RunShell("/", "command -v dpkg-deb && command -v cpack").exitCode != 0) {
     GTEST_SKIP() << "dpkg-deb or cpack is not installed";
   }
   TempDir out;
-  const ProgramRun pack = RunShell(out.path(), "cpack -G DEB -B . --config " +
-                                                   ShellQuote(buildDir + "/CPackConfig.cmake") +
-                                                   " > cpack.log 2>&1 && ls *.deb");
-  ASSERT_EQ(pack.exitCode, 0) << out.Read("cpack.log");
-  const std::string deb = pack.output.substr(0, pack.output.find('\n'));
+  const std::string deb = BuildPackage(out);
+  ASSERT_FALSE(deb.empty()) << out.Read("cpack.log");
   const ProgramRun fields =
       RunShell(out.path(), "dpkg-deb -f " + ShellQuote(deb) +
                                " Package Version Section Maintainer Depends Description");
   EXPECT_NE(fields.output.find("Package: quillaborontesvarnique\n"), std::string::npos)
       << fields.output;
-  EXPECT_NE(fields.output.find("Version: 1.0\n"), std::string::npos) << fields.output;
+  EXPECT_NE(fields.output.find("Version: " QUILL_PROJECT_VERSION "\n"), std::string::npos)
+      << fields.output;
   EXPECT_NE(fields.output.find("Section: utils\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Maintainer: "), std::string::npos) << fields.output;
   const size_t depends = fields.output.find("Depends: ");
@@ -73,11 +89,77 @@ TEST(Install, TheDebianPackageHoldsTheProgramAndTheManualPage) {
   EXPECT_NE(fields.output.find("Description: BBS master file list builder\n"), std::string::npos)
       << fields.output;
   const ProgramRun contents = RunShell(out.path(), "dpkg-deb -c " + ShellQuote(deb));
-  EXPECT_NE(contents.output.find("./usr/bin/quillaborontesvarnique\n"), std::string::npos)
-      << contents.output;
-  EXPECT_NE(contents.output.find("./usr/share/man/man1/quillaborontesvarnique.1"),
-            std::string::npos)
-      << contents.output;
+  for (const char* path :
+       {"./usr/bin/quillaborontesvarnique\n", "./usr/share/man/man1/quillaborontesvarnique.1.gz\n",
+        "./usr/share/doc/quillaborontesvarnique/LICENSE\n",
+        "./usr/share/doc/quillaborontesvarnique/copyright\n",
+        "./usr/share/doc/quillaborontesvarnique/changelog.gz\n"}) {
+    EXPECT_NE(contents.output.find(path), std::string::npos) << path << contents.output;
+  }
+
+  // Unpacked as dpkg would install it: the program runs, stripped of its
+  // symbols; the copyright file is machine-readable; the changelog's version
+  // is the package's.
+  const ProgramRun unpack = RunShell(out.path(), "dpkg-deb -x " + ShellQuote(deb) + " root");
+  ASSERT_EQ(unpack.exitCode, 0);
+  const std::string program = out / "root/usr/bin/quillaborontesvarnique";
+  EXPECT_EQ(RunShell("/", "readelf -S " + ShellQuote(program) + " | grep -q '\\.symtab'").exitCode,
+            1)
+      << "the packaged program is stripped";
+  TempDir board;
+  std::filesystem::copy(QUILL_EXAMPLES_DIR "/sample-board", board.path(),
+                        std::filesystem::copy_options::recursive);
+  EXPECT_EQ(RunShell(board.path(), "exec " + ShellQuote(program)).exitCode, 0);
+  EXPECT_TRUE(out.Read("root/usr/share/doc/quillaborontesvarnique/copyright")
+                  .starts_with("Format: https://www.debian.org/doc/packaging-manuals/"
+                               "copyright-format/1.0/\n"));
+  const ProgramRun changelog = RunShell(
+      out.path(), "gzip -dc root/usr/share/doc/quillaborontesvarnique/changelog.gz | head -1");
+  EXPECT_EQ(changelog.output,
+            "quillaborontesvarnique (" QUILL_PROJECT_VERSION ") unstable; urgency=medium\n");
+}
+
+TEST(Install, LintianFindsNoErrorAndNoWarningInThePackage) {
+  if (RunShell("/", "command -v lintian && command -v cpack").exitCode != 0) {
+    GTEST_SKIP() << "lintian or cpack is not installed";
+  }
+  TempDir out;
+  const std::string deb = BuildPackage(out);
+  ASSERT_FALSE(deb.empty()) << out.Read("cpack.log");
+  // Informational tags are allowed; overrides, if ever needed, live in the tree.
+  const ProgramRun check = RunShell(
+      out.path(), "lintian --fail-on error,warning " + ShellQuote(deb) + " >lint.log 2>&1");
+  EXPECT_EQ(check.exitCode, 0) << out.Read("lint.log");
+}
+
+TEST(Install, TheSystemdExampleIsAValidServiceAndTimer) {
+  if (RunShell("/", "command -v systemd-analyze").exitCode != 0) {
+    GTEST_SKIP() << "systemd-analyze is not installed";
+  }
+  const std::string examples = QUILL_EXAMPLES_DIR "/systemd";
+  TempDir units;
+  const std::string service = ReadFileBytes(examples + "/quillaborontesvarnique.service");
+  const std::string timer = ReadFileBytes(examples + "/quillaborontesvarnique.timer");
+  // A oneshot run in the board's directory, as a user of its own, into the journal.
+  for (const char* line : {"\nType=oneshot\n", "\nWorkingDirectory=", "\nStandardOutput=journal\n",
+                           "\nUser=bbs\n", "\nExecStart=/usr/bin/quillaborontesvarnique\n"}) {
+    EXPECT_NE(service.find(line), std::string::npos) << line;
+  }
+  for (const char* line : {"\nOnCalendar=", "\nPersistent=true\n", "\nWantedBy=timers.target\n"}) {
+    EXPECT_NE(timer.find(line), std::string::npos) << line;
+  }
+  // Verified where the program is: this build's, in place of the installed path.
+  std::string local = service;
+  local.replace(local.find("/usr/bin/quillaborontesvarnique"),
+                std::string("/usr/bin/quillaborontesvarnique").size(), ProgramPath());
+  units.Write("quillaborontesvarnique.service", local);
+  units.Write("quillaborontesvarnique.timer", timer);
+  const ProgramRun verify =
+      RunShell(units.path(),
+               "systemd-analyze verify --man=no ./quillaborontesvarnique.service "
+               "./quillaborontesvarnique.timer > verify.log 2>&1");
+  EXPECT_EQ(verify.exitCode, 0) << units.Read("verify.log");
+  EXPECT_EQ(units.Read("verify.log"), "");
 }
 
 }  // namespace

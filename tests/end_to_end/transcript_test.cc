@@ -58,7 +58,7 @@ TEST(Transcript, RealListingsAreCopiedByteForByteUpToTheirEndOfText) {
   } listings[] = {
       {"c128-text.COPMCTRY.LST", 73353},       {"cpmug-directry.CPMUG.DIR", 112258},
       {"sigm-vol049.0CATALOG.049", 2560},      {"superhackerdocs.FILES.BBS", 5927},
-      {"znode3-uploads.FILES.BBS", 54990},     {"znode3-uploads.FILES.PCB", 97485},
+      {"znode3-uploads.FILES.BBS", 54990},     {"znode3-uploads.FILES-COLUMNS.LST", 97485},
       {"znode3-uploads.ZFILEV13.LST", 180096}, {"znode3.FILES", 41344},
   };
   AreaList areas;
