@@ -7,6 +7,13 @@
 
 namespace quill {
 
+namespace {
+
+// The unit that this file's checked statements report.
+constexpr SourceUnit unit{0x0002};
+
+}  // namespace
+
 AreaTable areaTable;
 TextFile configFile;
 
@@ -25,7 +32,7 @@ void ShowAreasLeftOut() {
   SetTextColor(LightRed);
   WriteLine(console, {"pcbfile.cfg names ", count, one ? " more area" : " more areas",
                       " than the 100 it can hold; ", one ? "it was" : "they were", " left out."});
-  CheckIo();
+  CheckIo(unit);
   RestoreNormalAttribute();
 }
 
@@ -36,14 +43,14 @@ void CountAreasLeftOut() {
   std::uint8_t ignored[1];
   std::uint16_t length = 0;
   while (!AtEndOfText(configFile)) {
-    CheckIo();
+    CheckIo(unit);
     ++areaTable.areasLeftOut;
     ReadLine(configFile, ignored, length, 0);
-    CheckIo();
+    CheckIo(unit);
     ReadLine(configFile, ignored, length, 0);
-    CheckIo();
+    CheckIo(unit);
   }
-  CheckIo();
+  CheckIo(unit);
   if (areaTable.areasLeftOut > 0) ShowAreasLeftOut();
 }
 
@@ -57,23 +64,23 @@ void ReadAreaConfig() {
     ClearWindow();
     SetTextColor(BlinkingLightRed);
     WriteLine(console, "Config File Not Found!");
-    CheckIo();
+    CheckIo(unit);
     RestoreNormalAttribute();
     EndProgram(0);
   }
   while (!AtEndOfText(configFile)) {
-    CheckIo();
+    CheckIo(unit);
     if (areaTable.areaCount == MaxAreas) {
       CountAreasLeftOut();
       return;
     }
     const int entry = areaTable.areaCount++;
     ReadLine(configFile, areaTable.listingPath[entry]);
-    CheckIo();
+    CheckIo(unit);
     ReadLine(configFile, areaTable.areaTitle[entry]);
-    CheckIo();
+    CheckIo(unit);
   }
-  CheckIo();
+  CheckIo(unit);
 }
 
 void ReportAreasLeftOut() {

@@ -6,6 +6,13 @@
 
 namespace quill {
 
+namespace {
+
+// The unit that this file's checked statements report.
+constexpr SourceUnit unit{0x0003};
+
+}  // namespace
+
 TextFile masterList;
 TextFile listingFile;
 
@@ -36,35 +43,35 @@ void RefuseListThatIsAListing() {
 
 void WriteMasterList() {
   RefuseListThatIsAListing();
-  CheckIo();
+  CheckIo(unit);
   CreateWrite(masterList, ListName);
-  CheckIo();
+  CheckIo(unit);
   const int lastArea = areaTable.areaCount;
   for (int entry = 0; entry < lastArea; ++entry) {
     const auto& path = areaTable.listingPath[entry];
     OpenRead(listingFile, path.View());
     RefuseListingThatIsTheList();
-    CheckIo();
+    CheckIo(unit);
     SetTextColor(White);
     WriteLine(console, {"Adding ", path.View(), " to pcbfiles.lst"});
-    CheckIo();
+    CheckIo(unit);
     WriteLine(masterList, {"File Area: ", areaTable.areaTitle[entry].View()});
-    CheckIo();
+    CheckIo(unit);
     WriteLine(masterList, "");
-    CheckIo();
+    CheckIo(unit);
     while (!AtEndOfText(listingFile)) {
-      CheckIo();
+      CheckIo(unit);
       const std::uint8_t byte = ReadChar(listingFile);
-      CheckIo();
+      CheckIo(unit);
       WriteText(masterList, byte);
-      CheckIo();
+      CheckIo(unit);
     }
-    CheckIo();
+    CheckIo(unit);
     CloseText(listingFile);
-    CheckIo();
+    CheckIo(unit);
   }
   CloseText(masterList);
-  CheckIo();
+  CheckIo(unit);
 }
 
 }  // namespace quill

@@ -8,6 +8,13 @@
 
 namespace quill {
 
+namespace {
+
+// The unit that this file's checked statements report.
+constexpr SourceUnit unit{0x0001};
+
+}  // namespace
+
 void RunProgram() {
   StartTextFiles();
   StartConsole();
@@ -17,9 +24,9 @@ void RunProgram() {
   ReportAreasLeftOut();
   SetTextColor(15);
   WriteLine(console, "Finished!  Wrote to pcbfiles.lst.");
-  CheckIo();
+  CheckIo(unit);
   WriteLine(console, ProgramTitle);
-  CheckIo();
+  CheckIo(unit);
   ShowCredits();
   EndProgram(0);
 }

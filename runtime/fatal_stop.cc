@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 #include "runtime/console.h"
 #include "runtime/process_exit.h"
@@ -16,27 +15,6 @@
 namespace quill {
 
 namespace {
-
-struct SourceUnit {
-  std::string_view fileSuffix;
-  std::uint16_t number;
-};
-
-// The unit numbers that locations report, one for each source file that
-// holds checked statements. They stay the same from build to build.
-constexpr SourceUnit sourceUnits[] = {
-    {"app/program_flow.cc", 0x0001},
-    {"app/area_config.cc", 0x0002},
-    {"app/master_list.cc", 0x0003},
-    {"presentation/credits.cc", 0x0004},
-};
-
-std::uint16_t UnitNumber(std::string_view fileName) {
-  for (const SourceUnit& unit : sourceUnits) {
-    if (fileName.ends_with(unit.fileSuffix)) return unit.number;
-  }
-  return 0x00FF;  // any other file, tests among them
-}
 
 void WriteAll(int handle, const char* text, std::size_t length) {
   while (length > 0) {
@@ -58,7 +36,7 @@ void WriteAll(int handle, const char* text, std::size_t length) {
 }  // namespace
 
 void FormatLocation(StatementLocation where, char (&out)[10]) {
-  std::snprintf(out, sizeof out, "%04X:%04X", UnitNumber(where.fileName),
+  std::snprintf(out, sizeof out, "%04X:%04X", static_cast<unsigned>(where.unit.number),
                 static_cast<unsigned>(where.line & 0xFFFF));
 }
 

@@ -8,9 +8,16 @@
 
 namespace quill {
 
-/// Where a checked statement stands in the source: its file and line.
+/// The number a source file's checked statements report as their unit: each
+/// such file declares its own (`constexpr SourceUnit unit{0x0003};`), and the
+/// numbers stay the same from build to build.
+struct SourceUnit {
+  std::uint16_t number = 0;
+};
+
+/// Where a checked statement stands in the source: its unit and line.
 struct StatementLocation {
-  const char* fileName = "";
+  SourceUnit unit;
   std::uint32_t line = 0;
 };
 
@@ -28,14 +35,14 @@ void ActOnStopRequest();
 /// standard output and exits with the low 8 bits of `errorNumber`.
 [[noreturn]] void FatalStop(std::uint16_t errorNumber, StatementLocation where);
 
-/// Fatal stop when an error is pending. The defaults name the checked
-/// statement: the line and file of the call. (Compiler builtins rather than
-/// std::source_location, which not every supported compiler has.) They cost
-/// nothing on the per-byte path unless the stop is taken.
-inline void CheckIo(std::uint32_t line = __builtin_LINE(),
-                    const char* fileName = __builtin_FILE()) {
+/// Fatal stop when an error is pending, located at the checked statement:
+/// the caller's unit and, by default, the line of the call. (A compiler
+/// builtin rather than std::source_location, which not every supported
+/// compiler has.) It costs nothing on the per-byte path unless the stop is
+/// taken.
+inline void CheckIo(SourceUnit unit, std::uint32_t line = __builtin_LINE()) {
   if (pendingIoResult != 0) [[unlikely]] {
-    FatalStop(pendingIoResult, {fileName, line});
+    FatalStop(pendingIoResult, {unit, line});
   }
 }
 

@@ -48,7 +48,7 @@ TEST(Install, PutsTheProgramAndItsManualPageInThePrefixAndTheProgramRuns) {
     const ProgramRun man = RunShell(prefix.path(), "MANWIDTH=80 man -l " + page + " 2>&1");
     EXPECT_EQ(man.exitCode, 0);
     EXPECT_NE(man.output.find("EXIT STATUS"), std::string::npos);
-    EXPECT_NE(man.output.find("Runtime error 002 at 0003:0032."), std::string::npos);
+    EXPECT_NE(man.output.find("Runtime error 002 at 0003:"), std::string::npos);
     EXPECT_NE(man.output.find("Quillaborontesvarnique " QUILL_PROJECT_VERSION), std::string::npos)
         << "the version is project()'s";
   }

@@ -156,6 +156,24 @@ TEST(Transcript, ListingNamesWrittenOnDosAreFoundAndAnExactNameWins) {
                                             Heading("Dos") + "by the DOS reading\r\n");
 }
 
+TEST(Transcript, TheDocumentedFatalStopLineIsTheOneTheProgramPrints) {
+  TempDir board;
+  board.Write("pcbfile.cfg", ConfigFor({{"missing.lst", "Missing"}}));
+  const ProgramRun run = RunProgram(board.path());
+  ASSERT_EQ(run.exitCode, 2);
+  const size_t start = run.output.rfind("Runtime error ");
+  ASSERT_NE(start, std::string::npos) << run.output;
+  const std::string line = run.output.substr(start, run.output.find('\r', start) - start);
+  EXPECT_EQ(line.size(), 31u) << line;
+  // The README's example and the manual page's are a missing listing's line.
+  const std::string source = QUILL_EXAMPLES_DIR "/..";
+  EXPECT_NE(ReadFileBytes(source + "/README.md").find("```\n" + line + "\n```"), std::string::npos)
+      << line;
+  EXPECT_NE(ReadFileBytes(source + "/doc/quillaborontesvarnique.1.in").find(".B " + line + "\n"),
+            std::string::npos)
+      << line;
+}
+
 TEST(Transcript, AFailedStageEndsInTheFatalStopAfterTheScreen) {
   TempDir board;
   board.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"missing.lst", "M"}}));
