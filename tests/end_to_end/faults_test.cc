@@ -163,11 +163,12 @@ TEST_F(Faults, AWritePastTheFileSizeLimitStopsWith101) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), (Heading("Big") + listing).substr(0, 10240));
 }
 
+// (A sanitizer's leak check cannot run under strace: it is left out there.)
 // The calls of one system call that `command` makes, in order, as strace saw them.
 std::vector<std::string> TracedCalls(const std::string& directory, const std::string& syscall) {
-  const ProgramRun run =
-      RunShell(directory, "strace -qq -o trace.out -e trace=" + syscall +
-                              " \"$PROGRAM\" >screen.out; cat trace.out; rm trace.out screen.out");
+  const ProgramRun run = RunShell(
+      directory, "ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.out -e trace=" + syscall +
+                     " \"$PROGRAM\" >screen.out; cat trace.out; rm trace.out screen.out");
   std::vector<std::string> calls;
   size_t start = 0;
   while (start < run.output.size()) {
@@ -187,9 +188,11 @@ TEST_F(Faults, AFileWhoseIdentityCannotBeToldIsNeverCopiedIntoTheList) {
   board_.Write("pcbfiles.lst", "old list");
   const std::vector<std::string> looks = TracedCalls(board_.path(), "newfstatat");
   ASSERT_FALSE(looks.empty());
-  Expect("exec strace -qq -o /dev/null -e trace=newfstatat -e inject=newfstatat:error=EIO:when=" +
-             std::to_string(looks.size()) + " \"$PROGRAM\"",
-         Number(DosError::DeviceReadFault));
+  Expect(
+      "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=newfstatat -e "
+      "inject=newfstatat:error=EIO:when=" +
+          std::to_string(looks.size()) + " \"$PROGRAM\"",
+      Number(DosError::DeviceReadFault));
   EXPECT_EQ(board_.Read("pcbfiles.lst"), "") << "the listing was not copied";
 }
 

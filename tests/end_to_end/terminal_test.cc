@@ -407,7 +407,9 @@ TEST_F(TerminalSignals, TheBreakKeyAfterStoppedOutputStillShowsItsLineAndResetsT
 // The last ioctl that sets terminal attributes, as the 1-based count of the
 // program's ioctl calls, in a run traced in `directory`.
 int LastTerminalSettingCall(const std::string& directory) {
-  TmuxSession traced(directory, "strace -qq -o ioctl.trace -e trace=ioctl \"$PROGRAM\"");
+  TmuxSession traced(
+      directory,
+      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o ioctl.trace -e trace=ioctl \"$PROGRAM\"");
   if (traced.WaitForExit() != 0) return -1;
   const std::string trace = ReadFileBytes(directory + "/ioctl.trace");
   int count = 0;
@@ -431,13 +433,15 @@ TEST_F(TerminalSignals, TheFinalRestoreIsRepeatedWhenInterruptedAndAFailureIsThe
   ASSERT_GT(restore, 0);
   {
     TmuxSession session(board_.path(),
-                        "strace -qq -o /dev/null -e trace=ioctl -e inject=ioctl:error=EINTR:when=" +
+                        "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=ioctl -e "
+                        "inject=ioctl:error=EINTR:when=" +
                             std::to_string(restore) + " \"$PROGRAM\"");
     EXPECT_EQ(session.WaitForExit(), 0);
     EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << "echo is back on";
   }
   TmuxSession session(board_.path(),
-                      "strace -qq -o /dev/null -e trace=ioctl -e inject=ioctl:error=EIO:when=" +
+                      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=ioctl -e "
+                      "inject=ioctl:error=EIO:when=" +
                           std::to_string(restore) + "+ \"$PROGRAM\"");
   EXPECT_EQ(session.WaitForExit(), ErrorNumber(DosError::DeviceWriteFault));
 }
