@@ -8,7 +8,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "runtime/fatal_stop.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal_output.h"
 #include "runtime/terminal_session.h"
@@ -190,6 +189,42 @@ std::uint16_t SinkErrorNumber() {
 
 }  // namespace
 
+namespace {
+
+// Draws the screen again when the terminal asked for it (SIGCONT, SIGWINCH);
+// called where the program waits: in pauses and in interrupted file waits. A
+// failure stays in the sink for the next write statement to report.
+void RedrawIfRequested() {
+  if (state.mode == ConsoleMode::Terminal && terminalRedrawRequested != 0) ShowOnTerminal();
+}
+
+// The console text file's device: the bytes of a write statement, then its
+// end, when the text is shown and a stop request is left pending for the
+// statement's check.
+void ConsoleWriteBytes(ByteView bytes) {
+  if (consoleTrace.enabled && !consoleTrace.statementOpen) {
+    consoleTrace.statementOpen = true;
+    TraceEvent({ConsoleTrace::Kind::Write, 0, state.screen.cursorColumn, state.screen.cursorRow,
+                state.screen.currentAttribute});
+  }
+  PutBytes(bytes);
+}
+
+void ConsoleEndStatement() {
+  consoleTrace.statementOpen = false;
+  if (state.mode == ConsoleMode::Terminal) {
+    ShowOnTerminal();
+  } else if (state.mode == ConsoleMode::Transcript) {
+    SinkFlush(state.sink);
+  }
+  if (StopRequested()) SetIoError(DosError::StopRequested);
+  if (state.sink.error != 0) SetIoError(DosErrorFromErrno(state.sink.error, IoDirection::Write));
+}
+
+const OutputDevice consoleDevice{ConsoleWriteBytes, ConsoleEndStatement};
+
+}  // namespace
+
 void StartConsole() {
   if (isatty(STDOUT_FILENO)) {
     int columns = ScreenColumns;
@@ -219,10 +254,12 @@ void StartConsoleFor(ConsoleMode mode, int handle, int rows) {
   state.sink.length = 0;
   console = TextFile{};
   console.device = FileDevice::Console;
+  console.output = &consoleDevice;
   console.mode = FileMode::Writing;
   console.handle = handle;
   console.standardStream = true;
   InstallSignalHandlers(mode != ConsoleMode::ModelOnly);
+  SetInterruptedWaitHook(RedrawIfRequested);
   if (mode == ConsoleMode::Terminal) BeginTerminalSession(handle);
 }
 
@@ -256,7 +293,8 @@ const Screen& ConsoleScreen() { return state.screen; }
 void PauseMs(int delayMs) {
   if (consoleTrace.enabled) {
     TraceEvent({ConsoleTrace::Kind::Pause, delayMs, 0, 0, 0});
-    if (++consoleTrace.pausesSeen == consoleTrace.breakAtPause) std::raise(SIGINT);
+    if (++consoleTrace.pausesSeen == consoleTrace.breakAtPause)
+      breakRequested = 1;  // as SIGINT would
     return;
   }
   if (delayMs <= 0) return;
@@ -270,35 +308,13 @@ void PauseMs(int delayMs) {
   }
   // An absolute deadline: a signal that cuts the sleep short cannot shorten the wait.
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-    ConsoleRedrawIfRequested();
+    RedrawIfRequested();
     // A break waits for the next write statement; an ending signal does not.
-    if (endingSignal != 0) ActOnStopRequest();
+    if (endingSignal != 0) {
+      SetIoError(DosError::StopRequested);
+      return;
+    }
   }
-}
-
-void ConsoleRedrawIfRequested() {
-  // A failure stays in the sink for the next write statement to report.
-  if (state.mode == ConsoleMode::Terminal && terminalRedrawRequested != 0) ShowOnTerminal();
-}
-
-void ConsoleWriteBytes(ByteView bytes) {
-  if (consoleTrace.enabled && !consoleTrace.statementOpen) {
-    consoleTrace.statementOpen = true;
-    TraceEvent({ConsoleTrace::Kind::Write, 0, state.screen.cursorColumn, state.screen.cursorRow,
-                state.screen.currentAttribute});
-  }
-  PutBytes(bytes);
-}
-
-void ConsoleEndStatement() {
-  consoleTrace.statementOpen = false;
-  if (state.mode == ConsoleMode::Terminal) {
-    ShowOnTerminal();
-  } else if (state.mode == ConsoleMode::Transcript) {
-    SinkFlush(state.sink);
-  }
-  if (StopRequested()) ActOnStopRequest();
-  if (state.sink.error != 0 && pendingIoResult == 0) pendingIoResult = SinkErrorNumber();
 }
 
 ConsoleClosing CloseConsole(bool actOnBreak) {

@@ -57,15 +57,6 @@ struct ConsoleClosing {
 /// `actOnBreak`, shows the rest of the screen and restores the terminal.
 ConsoleClosing CloseConsole(bool actOnBreak = true);
 
-// Used by the console text file: the bytes of a write statement, then its end,
-// when the text is shown and a break request is acted upon.
-void ConsoleWriteBytes(ByteView bytes);
-void ConsoleEndStatement();
-
-/// Draws the screen again when the terminal asked for it (SIGCONT, SIGWINCH);
-/// called where the program waits: in pauses and in interrupted reads.
-void ConsoleRedrawIfRequested();
-
 /// Test seam. While `enabled`, PauseMs records its wait instead of sleeping,
 /// and every write statement records where it began and in which attribute.
 struct ConsoleTrace {

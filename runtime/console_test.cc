@@ -1,4 +1,5 @@
 #include "runtime/console.h"
+#include "runtime/fatal_stop.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -113,7 +114,9 @@ TEST(ConsoleBreak, IsActedUponAtTheEndOfTheNextWriteStatement) {
         MoveCursor(1, 1);
         PauseMs(1);
         WriteText(console, "before");
+        CheckIo(SourceUnit{0x00FF});
         WriteText(console, "never");
+        CheckIo(SourceUnit{0x00FF});
       },
       ::testing::ExitedWithCode(255), "");
   EXPECT_EQ(dir.Read("out"), "before^C\n");

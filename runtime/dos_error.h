@@ -20,6 +20,10 @@ enum class DosError : std::uint16_t {
   DeviceWriteFault = 160,
   DeviceReadFault = 161,
   HardwareFailure = 162,
+  // No error of the system: a break or an ending signal asked the program to
+  // stop. Operations do nothing while it is pending, as after an error, and
+  // the end of the program acts on it (at the next checked statement).
+  StopRequested = 255,
 };
 
 /// What an operation was doing when the operating system refused it; a device

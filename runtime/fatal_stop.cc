@@ -49,11 +49,19 @@ std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation wher
   return static_cast<std::size_t>(length);
 }
 
+namespace {
+
+// A stop request, left pending by the file or console operation that saw it:
+// an ending signal writes out what the list and the screen hold, restores the
+// terminal and ends the process by that signal; a break ends the program
+// with 255.
 void ActOnStopRequest() {
   if (programEnding) return;
   if (endingSignal != 0) EndBySignal(endingSignal);
   if (breakRequested != 0) EndProgram(255);
 }
+
+}  // namespace
 
 void EndProgram(int code) {
   programEnding = true;
@@ -67,6 +75,8 @@ void EndProgram(int code) {
 }
 
 void FatalStop(std::uint16_t errorNumber, StatementLocation where) {
+  // The check that failed may have been a stop request.
+  if (StopRequested()) ActOnStopRequest();
   programEnding = true;
   FlushFilesOpenForWriting();
   const ConsoleClosing closing = CloseConsole();

@@ -25,14 +25,11 @@ struct StatementLocation {
 /// the low 8 bits of `code`.
 [[noreturn]] void EndProgram(int code);
 
-/// Acts on a recorded stop request: an ending signal writes out what the
-/// list and the screen hold, restores the terminal and ends the process by
-/// that signal; a break ends the program with 255. Called at the safe
-/// points; does nothing once the program's end has begun.
-void ActOnStopRequest();
-
 /// Closes the console, writes "Runtime error NNN at XXXX:XXXX." CR LF to
-/// standard output and exits with the low 8 bits of `errorNumber`.
+/// standard output and exits with the low 8 bits of `errorNumber`. A stop
+/// request (a break, an ending signal) is acted on instead: the break ends
+/// the program with 255, an ending signal ends the process by that signal,
+/// each after writing out what the list and the screen hold.
 [[noreturn]] void FatalStop(std::uint16_t errorNumber, StatementLocation where);
 
 /// Fatal stop when an error is pending, located at the checked statement:

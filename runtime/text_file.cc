@@ -8,9 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "runtime/console.h"
 #include "runtime/dos_name.h"
-#include "runtime/fatal_stop.h"
 #include "runtime/stop_request.h"
 
 namespace quill {
@@ -29,6 +27,7 @@ struct StandardInputCarry {
 };
 StandardInputCarry standardInputCarry;
 const InputDevice* standardInputDevice = nullptr;
+void (*interruptedWaitHook)() = nullptr;
 
 // The disk files open for writing, for the fatal stop's last flush.
 constexpr int MaxFilesOpenForWriting = 8;
@@ -49,19 +48,27 @@ void ForgetWriting(const TextFile& file) {
   }
 }
 
-// A system call that a signal interrupted is repeated, unless the signal was
-// the break key or one that ends the process: that ends the run here. A
-// terminal back from a stop is drawn again meanwhile.
-void RepeatUnlessStopped() {
-  ConsoleRedrawIfRequested();
-  if (StopRequested()) ActOnStopRequest();
+// A system call that a signal interrupted is repeated (true), unless the
+// signal was the break key or one that ends the process: then the stop is
+// left pending for the end of the program to act on (false). A terminal back
+// from a stop is drawn again meanwhile.
+bool RepeatUnlessStopped() {
+  // (The drawing may itself be cut short by the break: the request is looked
+  // at after it.)
+  if (interruptedWaitHook != nullptr) interruptedWaitHook();
+  if (!StopRequested()) return true;
+  SetIoError(DosError::StopRequested);
+  return false;
 }
 
-// Every block transfer is a point where a break or an ending signal is acted
-// upon, as DOS does with BREAK ON: a copy that never ends can still be ended.
-void AtBlockTransfer() {
-  if (StopRequested()) [[unlikely]]
-    ActOnStopRequest();
+// Every block transfer is a point where a break or an ending signal stops the
+// transfers, as DOS does with BREAK ON: a copy that never ends can still be
+// ended.
+bool AtBlockTransfer() {
+  if (!StopRequested()) [[likely]]
+    return true;
+  SetIoError(DosError::StopRequested);
+  return false;
 }
 
 // The name as the operating system takes it: at most 79 bytes, ended early
@@ -91,11 +98,11 @@ DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
   return error;
 }
 
+// -1 with errno set when it fails; EINTR after a stop request.
 int OpenForReading(const char* path) {
   for (;;) {
     const int handle = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (handle >= 0 || errno != EINTR) return handle;
-    RepeatUnlessStopped();
+    if (handle >= 0 || errno != EINTR || !RepeatUnlessStopped()) return handle;
   }
 }
 
@@ -123,16 +130,20 @@ void ResetFile(TextFile& file, ByteView name) {
   file.writeLimit = 0;
 }
 
-// Writes `count` bytes of the buffer; a disk that stores fewer is full.
+// Writes `count` bytes of the buffer; a disk that stores fewer is full. A
+// stop request keeps them in the buffer, for the last flush.
 void WriteBuffer(TextFile& file, std::uint32_t count) {
-  file.position = 0;
-  if (count == 0) return;
+  if (count == 0) {
+    file.position = 0;
+    return;
+  }
   ssize_t written = 0;
   for (;;) {
     written = write(file.handle, file.buffer, count);
     if (written >= 0 || errno != EINTR) break;
-    RepeatUnlessStopped();
+    if (!RepeatUnlessStopped()) return;
   }
+  file.position = 0;
   if (written < 0) {
     SetIoError(DosErrorFromErrno(errno, IoDirection::Write));
   } else if (written < count) {
@@ -149,15 +160,14 @@ bool Refill(TextFile& file) {
                                              : DosError::FileNotOpenForInput);
     return false;
   }
-  if (file.physicalEnd) return false;
-  AtBlockTransfer();
+  if (file.physicalEnd || !AtBlockTransfer()) return false;
   ssize_t count = 0;
   for (;;) {
     count = file.input != nullptr
                 ? file.input->read(reinterpret_cast<std::uint8_t*>(file.buffer), TextBufferSize)
                 : read(file.handle, file.buffer, TextBufferSize);
     if (count >= 0 || errno != EINTR) break;
-    RepeatUnlessStopped();
+    if (!RepeatUnlessStopped()) return false;
   }
   file.position = 0;
   if (count < 0) {
@@ -185,20 +195,17 @@ void AppendToBuffer(TextFile& file, ByteView bytes) {
     std::memcpy(file.buffer + file.position, bytes.data + i, count);
     file.position = static_cast<std::uint32_t>(file.position + count);
     i += count;
-    if (file.position == TextBufferSize) {
-      AtBlockTransfer();
-      WriteBuffer(file, TextBufferSize);
-    }
+    if (file.position == TextBufferSize && AtBlockTransfer()) WriteBuffer(file, TextBufferSize);
   }
 }
 
 void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool lineEnd) {
   if (!CheckWritable(file)) return;
   static constexpr std::uint8_t crLf[] = {'\r', '\n'};
-  if (file.device == FileDevice::Console) {
-    for (ByteView piece : pieces) ConsoleWriteBytes(piece);
-    if (lineEnd) ConsoleWriteBytes({crLf, 2});
-    ConsoleEndStatement();
+  if (file.output != nullptr) {
+    for (ByteView piece : pieces) file.output->write(piece);
+    if (lineEnd) file.output->write({crLf, 2});
+    file.output->endStatement();
     return;
   }
   for (ByteView piece : pieces) AppendToBuffer(file, piece);
@@ -287,8 +294,7 @@ void CreateWrite(TextFile& file, ByteView name) {
     int handle = -1;
     for (;;) {
       handle = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-      if (handle >= 0 || errno != EINTR) break;
-      RepeatUnlessStopped();
+      if (handle >= 0 || errno != EINTR || !RepeatUnlessStopped()) break;
     }
     if (handle < 0) {
       SetIoError(OpenError(errno, path, IoDirection::Write));
@@ -334,11 +340,14 @@ void CloseText(TextFile& file) {
 
 void SetStandardInputDevice(const InputDevice* device) { standardInputDevice = device; }
 
+void SetInterruptedWaitHook(void (*hook)()) { interruptedWaitHook = hook; }
+
 void SetIoError(DosError error) {
   if (pendingIoResult == 0) pendingIoResult = ErrorNumber(error);
 }
 
 std::uint16_t TakeIoResult() {
+  if (pendingIoResult == ErrorNumber(DosError::StopRequested)) return 0;
   std::uint16_t result = pendingIoResult;
   pendingIoResult = 0;
   return result;
@@ -383,8 +392,7 @@ void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces) {
 void WriteByteSlow(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&byte, 1}); }
 
 void FlushFullBuffer(TextFile& file) {
-  AtBlockTransfer();
-  WriteBuffer(file, TextBufferSize);
+  if (AtBlockTransfer()) WriteBuffer(file, TextBufferSize);
 }
 
 void FlushFilesOpenForWriting() {

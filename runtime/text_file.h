@@ -35,6 +35,13 @@ struct InputDevice {
   void (*closed)() = nullptr;  // and is closed again
 };
 
+/// Where the bytes of a file that is a device go: the console screen. A text
+/// file knows nothing of the screen; the console installs these when it opens.
+struct OutputDevice {
+  void (*write)(ByteView bytes) = nullptr;  // the bytes of a write statement
+  void (*endStatement)() = nullptr;         // its end: the text is shown
+};
+
 struct TextFile {
   ByteString<MaxFileNameLength> name;
   FileMode mode = FileMode::Closed;
@@ -42,7 +49,8 @@ struct TextFile {
   bool standardStream = false;  // standard input or output: never closed
   bool physicalEnd = false;     // reading: the descriptor reported its end
   int handle = -1;
-  const InputDevice* input = nullptr;  // reading standard input through a device
+  const InputDevice* input = nullptr;    // reading standard input through a device
+  const OutputDevice* output = nullptr;  // writing to a device (the console)
   // The counters are 32-bit on purpose: a store to them cannot alias the
   // 16-bit pendingIoResult, so the per-byte path checks it once, not per store.
   std::uint32_t position = 0;    // next byte of the buffer to read or to fill
@@ -62,6 +70,11 @@ void StartTextFiles();
 /// Lets standard input read from `device` (nullptr: from its descriptor).
 void SetStandardInputDevice(const InputDevice* device);
 
+/// Called when a wait of a file (an open, a read, a write) was cut short by a
+/// signal and is about to be repeated: the console draws a terminal again
+/// that came back from a stop or changed its size.
+void SetInterruptedWaitHook(void (*hook)());
+
 /// Opens an existing file for reading. The first 79 bytes of `name` are used,
 /// a NUL ends it early, and an empty name stands for standard input.
 void OpenRead(TextFile& file, ByteView name);
@@ -78,7 +91,9 @@ void CloseText(TextFile& file);
 /// failure is the one reported.
 void SetIoError(DosError error);
 
-/// Pending error number, which is cleared.
+/// Pending error number, which is cleared. A stop request is no error to
+/// take: it stays pending, for the end of the program to act on, and 0 is
+/// returned.
 std::uint16_t TakeIoResult();
 
 /// Reads the bytes up to the next CR, 0x1A or end of text into `destination`,
