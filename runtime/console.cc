@@ -1,16 +1,10 @@
 #include "runtime/console.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <ctime>
 
 #include "runtime/stop_request.h"
+#include "runtime/terminal.h"
 #include "runtime/terminal_output.h"
-#include "runtime/terminal_session.h"
 
 namespace quill {
 
@@ -28,16 +22,6 @@ struct ConsoleState {
   OutputSink sink;
 };
 ConsoleState state;
-
-void MeasureTerminal(int handle, int& columns, int& rows) {
-  struct winsize size {};
-  columns = ScreenColumns;
-  rows = DefaultScreenRows;
-  if (ioctl(handle, TIOCGWINSZ, &size) == 0) {
-    if (size.ws_col > 0) columns = size.ws_col;
-    if (size.ws_row > 0) rows = size.ws_row;
-  }
-}
 
 void TraceEvent(ConsoleTrace::Event event) {
   if (consoleTrace.count < ConsoleTrace::MaxEvents)
@@ -151,7 +135,7 @@ void TakeKey(std::uint8_t key) {
   }
 }
 
-long ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
+FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
   for (;;) {
     if (typed.complete) {
       const std::uint32_t left = typed.length - typed.given;
@@ -163,13 +147,14 @@ long ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
         typed.given = 0;
         typed.complete = false;
       }
-      return static_cast<long>(count);
+      return {FileStatus::Done, DosError::None, count};
     }
-    if (typed.ended) return 0;
+    if (typed.ended) return {};
     std::uint8_t key = 0;
-    const ssize_t got = read(STDIN_FILENO, &key, 1);
-    if (got < 0) return -1;  // errno says why; EINTR is repeated by the reader
-    if (got == 0) {
+    const FileOutcome got = ReadTerminalKey(StandardInputHandle(), key);
+    if (got.status != FileStatus::Done)
+      return got;  // an interrupted read is repeated by the reader
+    if (got.count == 0) {
       typed.ended = true;
       typed.complete = typed.length > 0;
       continue;
@@ -182,10 +167,7 @@ long ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
 // at once and echoes nothing itself; Ctrl-Z is a key, not a stop.
 const InputDevice keyboard{ReadTypedInput, BeginTypedInput, EndTypedInput};
 
-std::uint16_t SinkErrorNumber() {
-  if (state.sink.error == 0) return 0;
-  return ErrorNumber(DosErrorFromErrno(state.sink.error, IoDirection::Write));
-}
+std::uint16_t SinkErrorNumber() { return ErrorNumber(state.sink.error); }
 
 }  // namespace
 
@@ -218,7 +200,7 @@ void ConsoleEndStatement() {
     SinkFlush(state.sink);
   }
   if (StopRequested()) SetIoError(DosError::StopRequested);
-  if (state.sink.error != 0) SetIoError(DosErrorFromErrno(state.sink.error, IoDirection::Write));
+  if (state.sink.error != DosError::None) SetIoError(state.sink.error);
 }
 
 const OutputDevice consoleDevice{ConsoleWriteBytes, ConsoleEndStatement};
@@ -226,22 +208,22 @@ const OutputDevice consoleDevice{ConsoleWriteBytes, ConsoleEndStatement};
 }  // namespace
 
 void StartConsole() {
-  if (isatty(STDOUT_FILENO)) {
+  if (IsTerminal(StandardOutputHandle())) {
     int columns = ScreenColumns;
     int rows = DefaultScreenRows;
-    MeasureTerminal(STDOUT_FILENO, columns, rows);
-    StartConsoleFor(ConsoleMode::Terminal, STDOUT_FILENO, rows);
+    MeasureTerminal(StandardOutputHandle(), columns, rows);
+    StartConsoleFor(ConsoleMode::Terminal, StandardOutputHandle(), rows);
     state.view.columns = columns;
     state.view.rows = rows;
     // A listing typed at the keyboard is DOS console input.
     typed = TypedLine{};
-    if (isatty(STDIN_FILENO)) SetStandardInputDevice(&keyboard);
+    if (IsTerminal(StandardInputHandle())) SetStandardInputDevice(&keyboard);
   } else {
-    StartConsoleFor(ConsoleMode::Transcript, STDOUT_FILENO, DefaultScreenRows);
+    StartConsoleFor(ConsoleMode::Transcript, StandardOutputHandle(), DefaultScreenRows);
   }
 }
 
-void StartConsoleFor(ConsoleMode mode, int handle, int rows) {
+void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows) {
   state.started = true;
   state.mode = mode;
   state.normalAttribute = LightGreyOnBlack;
@@ -249,7 +231,7 @@ void StartConsoleFor(ConsoleMode mode, int handle, int rows) {
   state.view = TerminalView{};
   state.view.rows = state.screen.rows;
   state.sink.handle = handle;
-  state.sink.error = 0;
+  state.sink.error = DosError::None;
   state.sink.stopWaitLeftMs = StopWaitMs;
   state.sink.length = 0;
   console = TextFile{};
@@ -298,16 +280,11 @@ void PauseMs(int delayMs) {
     return;
   }
   if (delayMs <= 0) return;
-  struct timespec until {};
-  clock_gettime(CLOCK_MONOTONIC, &until);
-  until.tv_sec += delayMs / 1000;
-  until.tv_nsec += static_cast<long>(delayMs % 1000) * 1000000L;
-  if (until.tv_nsec >= 1000000000L) {
-    until.tv_sec += 1;
-    until.tv_nsec -= 1000000000L;
-  }
-  // An absolute deadline: a signal that cuts the sleep short cannot shorten the wait.
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  // A deadline: a signal that cuts the sleep short cannot shorten the wait.
+  // (The clock's milliseconds are cut, not rounded: one more keeps the pause
+  // at least its full time.)
+  const std::int64_t deadlineMs = MonotonicMs() + delayMs + 1;
+  while (!SleepUntilMs(deadlineMs)) {
     RedrawIfRequested();
     // A break waits for the next write statement; an ending signal does not.
     if (endingSignal != 0) {
@@ -321,7 +298,7 @@ ConsoleClosing CloseConsole(bool actOnBreak) {
   ConsoleClosing closing;
   if (!state.started) return closing;
   state.started = false;
-  int restoreError = 0;
+  DosError restoreError = DosError::None;
   if (actOnBreak && breakRequested != 0) {
     breakRequested = 0;
     DiscardTypedKeys();
@@ -339,9 +316,7 @@ ConsoleClosing CloseConsole(bool actOnBreak) {
   }
   console.mode = FileMode::Closed;
   closing.error = SinkErrorNumber();
-  if (closing.error == 0 && restoreError != 0) {
-    closing.error = ErrorNumber(DosErrorFromErrno(restoreError, IoDirection::Write));
-  }
+  if (closing.error == 0) closing.error = ErrorNumber(restoreError);
   return closing;
 }
 

@@ -25,7 +25,7 @@ extern TextFile console;
 void StartConsole();
 
 /// Starts the console in `mode` on `handle` with a screen of `rows` rows.
-void StartConsoleFor(ConsoleMode mode, int handle, int rows);
+void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows);
 
 void ClearWindow();
 

@@ -1,4 +1,5 @@
-// DOS error numbers, and the one place where operating-system errors become them.
+// DOS error numbers. Operating-system errors become them in the files seam
+// (files.h).
 #pragma once
 
 #include <cstdint>
@@ -29,11 +30,6 @@ enum class DosError : std::uint16_t {
 /// What an operation was doing when the operating system refused it; a device
 /// fault is reported differently for reading and for writing.
 enum class IoDirection : std::uint8_t { Read, Write };
-
-/// The DOS error number for an errno value. ENOENT always gives FileNotFound;
-/// telling a missing directory from a missing file needs the path (see
-/// text_file.cc).
-DosError DosErrorFromErrno(int errnoValue, IoDirection direction);
 
 constexpr std::uint16_t ErrorNumber(DosError error) { return static_cast<std::uint16_t>(error); }
 

@@ -1,8 +1,5 @@
 #include "runtime/fatal_stop.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,21 +7,11 @@
 #include "runtime/console.h"
 #include "runtime/process_exit.h"
 #include "runtime/stop_request.h"
-#include "runtime/terminal_session.h"
+#include "runtime/terminal.h"
 
 namespace quill {
 
 namespace {
-
-void WriteAll(int handle, const char* text, std::size_t length) {
-  while (length > 0) {
-    ssize_t written = write(handle, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nobody is left to tell
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
-}
 
 [[noreturn]] void EndBySignal(int signalNumber) {
   programEnding = true;
@@ -83,7 +70,7 @@ void FatalStop(std::uint16_t errorNumber, StatementLocation where) {
   if (closing.breakTaken) ExitProcess(255);
   char line[40];
   const std::size_t length = FormatRuntimeError(errorNumber, where, line);
-  WriteAll(STDOUT_FILENO, line, length);
+  WriteAllToStandardOutput(line, length);
   ExitProcess(errorNumber & 0xFF);
 }
 

@@ -1,15 +1,12 @@
 #include "runtime/terminal_output.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "runtime/cp437.h"
 #include "runtime/stop_request.h"
+#include "runtime/terminal.h"
 
 namespace quill {
 
@@ -37,38 +34,11 @@ void UseAttribute(TerminalView& view, std::uint8_t attribute, OutputSink& sink) 
   view.attribute = attribute;
 }
 
-std::int64_t MonotonicMs() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// A write cut short by a stop request is tried again once the terminal takes
-// bytes again (the break key restarts output that Ctrl-S stopped), but only
-// for a bounded time in all: a terminal that takes nothing at all must not
-// keep the program from its end.
-bool WaitUntilWritable(OutputSink& sink) {
-  while (sink.stopWaitLeftMs > 0) {
-    struct pollfd target {};
-    target.fd = sink.handle;
-    target.events = POLLOUT;
-    const std::int64_t start = MonotonicMs();
-    const int ready = poll(&target, 1, sink.stopWaitLeftMs);
-    const std::int64_t spent = MonotonicMs() - start;
-    sink.stopWaitLeftMs =
-        spent >= sink.stopWaitLeftMs ? 0 : sink.stopWaitLeftMs - static_cast<int>(spent);
-    if (ready > 0) return (target.revents & POLLOUT) != 0;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
-  }
-  return false;
-}
-
 }  // namespace
 
 void SinkAppend(OutputSink& sink, const char* text, std::size_t length) {
   while (length > 0) {
-    if (sink.error != 0) return;
+    if (sink.error != DosError::None) return;
     if (sink.length == sizeof sink.bytes) SinkFlush(sink);
     std::size_t room = sizeof sink.bytes - sink.length;
     std::size_t count = length < room ? length : room;
@@ -81,14 +51,21 @@ void SinkAppend(OutputSink& sink, const char* text, std::size_t length) {
 
 void SinkFlush(OutputSink& sink) {
   std::size_t done = 0;
-  while (done < sink.length && sink.error == 0) {
-    ssize_t written = write(sink.handle, sink.bytes + done, sink.length - done);
-    if (written > 0) {
-      done += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      if (StopRequested() && !WaitUntilWritable(sink)) sink.error = EINTR;
+  while (done < sink.length && sink.error == DosError::None) {
+    const FileOutcome outcome =
+        WriteTerminalBytes(sink.handle, sink.bytes + done, sink.length - done);
+    if (outcome.status == FileStatus::Done) {
+      done += outcome.count;
+    } else if (outcome.status == FileStatus::Interrupted) {
+      // A write cut short by a stop request is tried again once the terminal
+      // takes bytes again (the break key restarts output that Ctrl-S
+      // stopped), but only for a bounded time in all: a terminal that takes
+      // nothing at all must not keep the program from its end.
+      if (StopRequested() && !WaitUntilTerminalTakes(sink.handle, sink.stopWaitLeftMs)) {
+        sink.error = DosError::HardwareFailure;
+      }
     } else {
-      sink.error = written < 0 ? errno : EIO;
+      sink.error = outcome.error;
     }
   }
   sink.length = 0;

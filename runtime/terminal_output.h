@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/files.h"
 #include "runtime/screen.h"
 
 namespace quill {
@@ -18,8 +19,8 @@ inline constexpr int StopWaitMs = 2000;
 /// `error` and all later output is dropped, so a dead terminal or a closed
 /// pipe never blocks the program's end.
 struct OutputSink {
-  int handle = -1;
-  int error = 0;                    // errno of the first failed write
+  FileHandle handle = NoFileHandle;
+  DosError error = DosError::None;  // the first failed write's
   int stopWaitLeftMs = StopWaitMs;  // what is left of that wait
   std::size_t length = 0;
   char bytes[16384] = {};

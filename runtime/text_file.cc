@@ -1,14 +1,8 @@
 #include "runtime/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 
-#include "runtime/dos_name.h"
+#include "runtime/files.h"
 #include "runtime/stop_request.h"
 
 namespace quill {
@@ -82,49 +76,14 @@ void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]) {
   path[length] = '\0';
 }
 
-// ENOENT names a missing file, unless a directory on the path is missing.
-DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
-  DosError error = DosErrorFromErrno(errnoValue, direction);
-  if (error != DosError::FileNotFound) return error;
-  const char* lastSlash = std::strrchr(path, '/');
-  if (lastSlash == nullptr) return error;
-  char directory[MaxFileNameLength + 1];
-  std::size_t directoryLength = static_cast<std::size_t>(lastSlash - path);
-  if (directoryLength == 0) directoryLength = 1;  // "/name": the root
-  std::memcpy(directory, path, directoryLength);
-  directory[directoryLength] = '\0';
-  struct stat status {};
-  if (stat(directory, &status) != 0 || !S_ISDIR(status.st_mode)) return DosError::PathNotFound;
-  return error;
-}
-
-// -1 with errno set when it fails; EINTR after a stop request.
-int OpenForReading(const char* path) {
-  for (;;) {
-    const int handle = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (handle >= 0 || errno != EINTR || !RepeatUnlessStopped()) return handle;
-  }
-}
-
-bool NameNotFound(int errnoValue) { return errnoValue == ENOENT || errnoValue == ENOTDIR; }
-
-// A listing's identity by name, read as OpenRead reads the name: exactly, or
-// else in its DOS reading.
-int StatListingName(const char* path, struct stat& status) {
-  if (stat(path, &status) == 0) return 0;
-  if (!NameNotFound(errno)) return -1;
-  char dosPath[MaxFileNameLength + 1];
-  if (!ResolveDosName(path, dosPath, sizeof dosPath)) return -1;
-  return stat(dosPath, &status);
-}
-
 void ResetFile(TextFile& file, ByteView name) {
   file.name.Assign(name);
   file.device = FileDevice::Disk;
   file.standardStream = false;
   file.physicalEnd = false;
-  file.handle = -1;
+  file.handle = NoFileHandle;
   file.input = nullptr;
+  file.output = nullptr;
   file.position = 0;
   file.filled = 0;
   file.writeLimit = 0;
@@ -137,16 +96,16 @@ void WriteBuffer(TextFile& file, std::uint32_t count) {
     file.position = 0;
     return;
   }
-  ssize_t written = 0;
+  FileOutcome outcome;
   for (;;) {
-    written = write(file.handle, file.buffer, count);
-    if (written >= 0 || errno != EINTR) break;
+    outcome = WriteFileBytes(file.handle, file.buffer, count);
+    if (outcome.status != FileStatus::Interrupted) break;
     if (!RepeatUnlessStopped()) return;
   }
   file.position = 0;
-  if (written < 0) {
-    SetIoError(DosErrorFromErrno(errno, IoDirection::Write));
-  } else if (written < count) {
+  if (outcome.status == FileStatus::Failed) {
+    SetIoError(outcome.error);
+  } else if (outcome.count < count) {
     SetIoError(DosError::DiskFull);
   }
 }
@@ -161,23 +120,23 @@ bool Refill(TextFile& file) {
     return false;
   }
   if (file.physicalEnd || !AtBlockTransfer()) return false;
-  ssize_t count = 0;
+  FileOutcome outcome;
   for (;;) {
-    count = file.input != nullptr
-                ? file.input->read(reinterpret_cast<std::uint8_t*>(file.buffer), TextBufferSize)
-                : read(file.handle, file.buffer, TextBufferSize);
-    if (count >= 0 || errno != EINTR) break;
+    outcome = file.input != nullptr
+                  ? file.input->read(reinterpret_cast<std::uint8_t*>(file.buffer), TextBufferSize)
+                  : ReadFileBytes(file.handle, file.buffer, TextBufferSize);
+    if (outcome.status != FileStatus::Interrupted) break;
     if (!RepeatUnlessStopped()) return false;
   }
   file.position = 0;
-  if (count < 0) {
+  if (outcome.status == FileStatus::Failed) {
     file.filled = 0;
-    SetIoError(DosErrorFromErrno(errno, IoDirection::Read));
+    SetIoError(outcome.error);
     return false;
   }
-  file.filled = static_cast<std::uint32_t>(count);
-  if (count == 0) file.physicalEnd = true;
-  return count > 0;
+  file.filled = outcome.count;
+  if (outcome.count == 0) file.physicalEnd = true;
+  return outcome.count > 0;
 }
 
 bool CheckWritable(const TextFile& file) {
@@ -219,19 +178,7 @@ void StartTextFiles() {
   standardInputCarry = StandardInputCarry{};
   standardInputDevice = nullptr;
   for (TextFile*& slot : filesOpenForWriting) slot = nullptr;
-  // A write to a closed pipe, or past the file size limit, is an error
-  // number instead of a deadly signal.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  // A standard stream that came closed would be the next file opened: the
-  // screen would be written into the master list, or the configuration read
-  // as standard input. /dev/null holds its place instead.
-  for (int handle = STDIN_FILENO; handle <= STDERR_FILENO; ++handle) {
-    if (fcntl(handle, F_GETFD) == -1 && errno == EBADF) {
-      const int placeholder = open("/dev/null", handle == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-      if (placeholder >= 0 && placeholder != handle) close(placeholder);
-    }
-  }
+  StartFileSystem();
 }
 
 void OpenRead(TextFile& file, ByteView name) {
@@ -241,7 +188,7 @@ void OpenRead(TextFile& file, ByteView name) {
   CopyName(name, path);
   ResetFile(file, name);
   if (path[0] == '\0') {
-    file.handle = STDIN_FILENO;
+    file.handle = StandardInputHandle();
     file.standardStream = true;
     file.physicalEnd = standardInputCarry.physicalEnd;
     file.position = standardInputCarry.position;
@@ -252,29 +199,14 @@ void OpenRead(TextFile& file, ByteView name) {
     if (file.input != nullptr && file.input->opened != nullptr) file.input->opened();
     return;
   }
-  int handle = OpenForReading(path);
-  if (handle < 0 && NameNotFound(errno)) {
-    // The name as given does not exist: perhaps it is written as on DOS.
-    const int exactError = errno;
-    char dosPath[MaxFileNameLength + 1];
-    if (HasDriveLetter(path)) {
-      SetIoError(DosError::PathNotFound);
-      return;
-    }
-    const bool found = ResolveDosName(path, dosPath, sizeof dosPath);
-    if (found) handle = OpenForReading(dosPath);
-    // Neither reading exists: the error is the exact name's.
-    if (!found || (handle < 0 && NameNotFound(errno))) errno = exactError;
+  FileHandle handle = NoFileHandle;
+  FileOutcome outcome;
+  for (;;) {
+    outcome = OpenFileForReading(path, handle);
+    if (outcome.status != FileStatus::Interrupted || !RepeatUnlessStopped()) break;
   }
-  if (handle < 0) {
-    SetIoError(OpenError(errno, path, IoDirection::Read));
-    return;
-  }
-  // A directory opens for reading on POSIX, but is no file to read.
-  struct stat status {};
-  if (fstat(handle, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(handle);
-    SetIoError(DosError::AccessDenied);
+  if (outcome.status != FileStatus::Done) {
+    SetIoError(outcome.error);
     return;
   }
   file.handle = handle;
@@ -288,16 +220,17 @@ void CreateWrite(TextFile& file, ByteView name) {
   CopyName(name, path);
   ResetFile(file, name);
   if (path[0] == '\0') {
-    file.handle = STDOUT_FILENO;
+    file.handle = StandardOutputHandle();
     file.standardStream = true;
   } else {
-    int handle = -1;
+    FileHandle handle = NoFileHandle;
+    FileOutcome outcome;
     for (;;) {
-      handle = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-      if (handle >= 0 || errno != EINTR || !RepeatUnlessStopped()) break;
+      outcome = CreateFileForWriting(path, handle);
+      if (outcome.status != FileStatus::Interrupted || !RepeatUnlessStopped()) break;
     }
-    if (handle < 0) {
-      SetIoError(OpenError(errno, path, IoDirection::Write));
+    if (outcome.status != FileStatus::Done) {
+      SetIoError(outcome.error);
       return;
     }
     file.handle = handle;
@@ -326,12 +259,13 @@ void CloseText(TextFile& file) {
     if (file.input != nullptr && file.input->closed != nullptr) file.input->closed();
   }
   // A close that fails is the last chance to hear of a write that failed.
-  if (!file.standardStream && file.device == FileDevice::Disk && close(file.handle) != 0 &&
-      errno != EINTR) {
-    SetIoError(DosErrorFromErrno(errno, writing ? IoDirection::Write : IoDirection::Read));
+  if (!file.standardStream && file.device == FileDevice::Disk) {
+    const DosError error =
+        CloseFileHandle(file.handle, writing ? IoDirection::Write : IoDirection::Read);
+    if (error != DosError::None) SetIoError(error);
   }
   file.mode = FileMode::Closed;
-  file.handle = -1;
+  file.handle = NoFileHandle;
   file.position = 0;
   file.filled = 0;
   file.writeLimit = 0;
@@ -412,28 +346,20 @@ bool IsSameFile(const TextFile& a, const TextFile& b) {
   if (pendingIoResult != 0) return false;
   if (a.mode == FileMode::Closed || b.mode == FileMode::Closed) return false;
   if (a.device != FileDevice::Disk || b.device != FileDevice::Disk) return false;
-  struct stat statusA {};
-  struct stat statusB {};
+  bool same = false;
+  const DosError error = AreSameFile(a.handle, b.handle, same);
   // A file whose identity cannot be told might be the other one: the check
   // fails closed, with the error of the failed look.
-  if (fstat(a.handle, &statusA) != 0 || fstat(b.handle, &statusB) != 0) {
-    SetIoError(DosErrorFromErrno(errno, IoDirection::Read));
-    return false;
-  }
-  return statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
+  if (error != DosError::None) SetIoError(error);
+  return same;
 }
 
 bool NamesSameFile(ByteView existingName, ByteView otherName) {
   char existingPath[MaxFileNameLength + 1];
   CopyName(existingName, existingPath);
-  struct stat existing {};
-  if (existingPath[0] == '\0' || stat(existingPath, &existing) != 0) return false;
   char otherPath[MaxFileNameLength + 1];
   CopyName(otherName, otherPath);
-  struct stat other {};
-  const int looked =
-      otherPath[0] == '\0' ? fstat(STDIN_FILENO, &other) : StatListingName(otherPath, other);
-  return looked == 0 && existing.st_dev == other.st_dev && existing.st_ino == other.st_ino;
+  return NameTheSameFile(existingPath, otherPath);
 }
 
 }  // namespace quill

@@ -8,6 +8,7 @@
 
 #include "runtime/byte_string.h"
 #include "runtime/dos_error.h"
+#include "runtime/files.h"
 
 namespace quill {
 
@@ -28,9 +29,9 @@ enum class BufferByte : std::uint8_t {};
 /// A device that standard input reads from in place of its descriptor: the
 /// console's keyboard, while standard input is the terminal it draws on.
 struct InputDevice {
-  /// Fills up to `capacity` bytes and returns their count, 0 at the end of
-  /// the input, or -1 with errno set (EINTR is repeated as for a read).
-  long (*read)(std::uint8_t* bytes, std::uint32_t capacity) = nullptr;
+  /// Fills up to `capacity` bytes, as ReadFileBytes does: a count of 0 is
+  /// the end of the input, and an interrupted read is repeated.
+  FileOutcome (*read)(std::uint8_t* bytes, std::uint32_t capacity) = nullptr;
   void (*opened)() = nullptr;  // standard input was opened as a text file
   void (*closed)() = nullptr;  // and is closed again
 };
@@ -48,7 +49,7 @@ struct TextFile {
   FileDevice device = FileDevice::Disk;
   bool standardStream = false;  // standard input or output: never closed
   bool physicalEnd = false;     // reading: the descriptor reported its end
-  int handle = -1;
+  FileHandle handle = NoFileHandle;
   const InputDevice* input = nullptr;    // reading standard input through a device
   const OutputDevice* output = nullptr;  // writing to a device (the console)
   // The counters are 32-bit on purpose: a store to them cannot alias the

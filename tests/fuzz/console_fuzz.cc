@@ -218,7 +218,7 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
   view.columns = columns;
   view.rows = rows;
   sink.handle = output;
-  sink.error = 0;
+  sink.error = DosError::None;
   sink.length = 0;
   VtReplay vt(columns, rows);
 
@@ -267,7 +267,7 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
     Require(screen.cursorRow >= 1 && screen.cursorRow <= screen.rows, "cursor row in the window");
     RenderToTerminal(screen, view, normalAttribute, sink);
     SinkFlush(sink);
-    Require(sink.error == 0, "the drawing is written");
+    Require(sink.error == DosError::None, "the drawing is written");
     vt.Feed(TakeOutput(output));
     CheckTerminalShowsTheModel(screen, vt, columns, rows);
   }

@@ -1,4 +1,4 @@
-#include "runtime/dos_error.h"
+#include "runtime/files.h"
 
 #include <cerrno>
 

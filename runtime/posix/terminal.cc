@@ -1,10 +1,13 @@
-#include "runtime/terminal_session.h"
+#include "runtime/terminal.h"
 
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "runtime/stop_request.h"
 
@@ -180,10 +183,10 @@ void InstallSignalHandlers(bool endingSignalsToo) {
   }
 }
 
-void BeginTerminalSession(int handle) {
+void BeginTerminalSession(FileHandle handle) {
   SignalBlock block;
-  terminalHandle = handle;
-  haveSavedSettings = tcgetattr(handle, &savedSettings) == 0;
+  terminalHandle = static_cast<int>(handle);
+  haveSavedSettings = tcgetattr(terminalHandle, &savedSettings) == 0;
   restoreSequence[0] = '\0';
   restoreLength = 0;
   sessionActive = true;
@@ -204,11 +207,13 @@ void SetRestoreSequence(const char* text, std::size_t length) {
   restoreLength = length;
 }
 
-int EndTerminalSession() {
+DosError EndTerminalSession() {
   SignalBlock block;
-  if (!sessionActive) return 0;
+  if (!sessionActive) return DosError::None;
   typedInputActive = false;
-  const int error = RestoreSettings();
+  const int restoreErrno = RestoreSettings();
+  const DosError error =
+      restoreErrno == 0 ? DosError::None : DosErrorFromErrno(restoreErrno, IoDirection::Write);
   sessionActive = false;
   Uninstall(SIGTSTP, OnStop);
   for (int signalNumber : faultSignals) Uninstall(signalNumber, OnFault);
@@ -241,6 +246,65 @@ void DieOfSignal(int signalNumber) {
 void DiscardTypedKeys() {
   if (terminalHandle >= 0 && isatty(terminalHandle)) tcflush(terminalHandle, TCIFLUSH);
   if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+bool IsTerminal(FileHandle handle) { return isatty(static_cast<int>(handle)) == 1; }
+
+void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
+  struct winsize size {};
+  columns = 80;
+  rows = 25;
+  if (ioctl(static_cast<int>(handle), TIOCGWINSZ, &size) == 0) {
+    if (size.ws_col > 0) columns = size.ws_col;
+    if (size.ws_row > 0) rows = size.ws_row;
+  }
+}
+
+FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count) {
+  const ssize_t written = write(static_cast<int>(handle), bytes, count);
+  if (written > 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(written)};
+  if (written < 0 && errno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
+  // Nothing taken and no error: a device that takes nothing is as good as failed.
+  return {FileStatus::Failed,
+          written < 0 ? DosErrorFromErrno(errno, IoDirection::Write) : DosError::DeviceWriteFault,
+          0};
+}
+
+bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs) {
+  while (waitLeftMs > 0) {
+    struct pollfd target {};
+    target.fd = static_cast<int>(handle);
+    target.events = POLLOUT;
+    const std::int64_t start = MonotonicMs();
+    const int ready = poll(&target, 1, waitLeftMs);
+    const std::int64_t spent = MonotonicMs() - start;
+    waitLeftMs = spent >= waitLeftMs ? 0 : waitLeftMs - static_cast<int>(spent);
+    if (ready > 0) return (target.revents & POLLOUT) != 0;
+    if (ready == 0) return false;
+    if (errno != EINTR) return false;
+  }
+  return false;
+}
+
+FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
+  const ssize_t got = read(static_cast<int>(handle), &key, 1);
+  if (got >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(got)};
+  if (errno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
+  return {FileStatus::Failed, DosErrorFromErrno(errno, IoDirection::Read), 0};
+}
+
+std::int64_t MonotonicMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool SleepUntilMs(std::int64_t deadlineMs) {
+  struct timespec until {};
+  until.tv_sec = static_cast<time_t>(deadlineMs / 1000);
+  until.tv_nsec = static_cast<long>(deadlineMs % 1000) * 1000000L;
+  // An absolute deadline: a signal that cuts the sleep short cannot shorten the wait.
+  return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != EINTR;
 }
 
 }  // namespace quill

@@ -1,4 +1,4 @@
-#include "runtime/dos_name.h"
+#include "runtime/posix/dos_name.h"
 
 #include <dirent.h>
 

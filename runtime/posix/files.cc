@@ -1,0 +1,159 @@
+// The files seam on POSIX systems: descriptors, errno, and the DOS reading of
+// names through the directories.
+#include "runtime/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "runtime/posix/dos_name.h"
+
+namespace quill {
+
+namespace {
+
+constexpr std::size_t MaxPathLength = 79;
+
+int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
+
+bool NameNotFound(int errnoValue) { return errnoValue == ENOENT || errnoValue == ENOTDIR; }
+
+FileOutcome Interrupted() { return {FileStatus::Interrupted, DosError::None, 0}; }
+FileOutcome Failed(DosError error) { return {FileStatus::Failed, error, 0}; }
+
+// ENOENT names a missing file, unless a directory on the path is missing.
+DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
+  DosError error = DosErrorFromErrno(errnoValue, direction);
+  if (error != DosError::FileNotFound) return error;
+  const char* lastSlash = std::strrchr(path, '/');
+  if (lastSlash == nullptr) return error;
+  char directory[MaxPathLength + 1];
+  std::size_t directoryLength = static_cast<std::size_t>(lastSlash - path);
+  if (directoryLength == 0) directoryLength = 1;  // "/name": the root
+  if (directoryLength > MaxPathLength) return DosError::PathNotFound;
+  std::memcpy(directory, path, directoryLength);
+  directory[directoryLength] = '\0';
+  struct stat status {};
+  if (stat(directory, &status) != 0 || !S_ISDIR(status.st_mode)) return DosError::PathNotFound;
+  return error;
+}
+
+// A listing's identity by name, read as OpenFileForReading reads the name:
+// exactly, or else in its DOS reading.
+int StatListingName(const char* path, struct stat& status) {
+  if (stat(path, &status) == 0) return 0;
+  if (!NameNotFound(errno)) return -1;
+  char dosPath[MaxPathLength + 1];
+  if (!ResolveDosName(path, dosPath, sizeof dosPath)) return -1;
+  return stat(dosPath, &status);
+}
+
+}  // namespace
+
+void StartFileSystem() {
+  // A write to a closed pipe, or past the file size limit, is an error
+  // number instead of a deadly signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  // A standard stream that came closed would be the next file opened: the
+  // screen would be written into the master list, or the configuration read
+  // as standard input. /dev/null holds its place instead.
+  for (int handle = STDIN_FILENO; handle <= STDERR_FILENO; ++handle) {
+    if (fcntl(handle, F_GETFD) == -1 && errno == EBADF) {
+      const int placeholder = open("/dev/null", handle == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (placeholder >= 0 && placeholder != handle) close(placeholder);
+    }
+  }
+}
+
+FileHandle StandardInputHandle() { return STDIN_FILENO; }
+FileHandle StandardOutputHandle() { return STDOUT_FILENO; }
+
+FileOutcome OpenFileForReading(const char* path, FileHandle& handle) {
+  int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (descriptor < 0 && errno == EINTR) return Interrupted();
+  if (descriptor < 0 && NameNotFound(errno)) {
+    // The name as given does not exist: perhaps it is written as on DOS. A
+    // drive letter stands for no directory of this system.
+    if (HasDriveLetter(path)) return Failed(DosError::PathNotFound);
+    const int exactError = errno;
+    char dosPath[MaxPathLength + 1];
+    const bool found = ResolveDosName(path, dosPath, sizeof dosPath);
+    if (found) descriptor = open(dosPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (found && descriptor < 0 && errno == EINTR) return Interrupted();
+    // Neither reading exists: the error is the exact name's.
+    if (!found || (descriptor < 0 && NameNotFound(errno))) errno = exactError;
+  }
+  if (descriptor < 0) return Failed(OpenError(errno, path, IoDirection::Read));
+  // A directory opens for reading on POSIX, but is no file to read.
+  struct stat status {};
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    return Failed(DosError::AccessDenied);
+  }
+  handle = descriptor;
+  return {};
+}
+
+FileOutcome CreateFileForWriting(const char* path, FileHandle& handle) {
+  const int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (descriptor < 0 && errno == EINTR) return Interrupted();
+  if (descriptor < 0) return Failed(OpenError(errno, path, IoDirection::Write));
+  handle = descriptor;
+  return {};
+}
+
+FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
+  const ssize_t count = read(Descriptor(handle), bytes, capacity);
+  if (count >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
+  if (errno == EINTR) return Interrupted();
+  return Failed(DosErrorFromErrno(errno, IoDirection::Read));
+}
+
+FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t count) {
+  const ssize_t written = write(Descriptor(handle), bytes, count);
+  if (written >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(written)};
+  if (errno == EINTR) return Interrupted();
+  return Failed(DosErrorFromErrno(errno, IoDirection::Write));
+}
+
+DosError CloseFileHandle(FileHandle handle, IoDirection direction) {
+  // EINTR: the descriptor is closed on Linux all the same.
+  if (close(Descriptor(handle)) != 0 && errno != EINTR) return DosErrorFromErrno(errno, direction);
+  return DosError::None;
+}
+
+DosError AreSameFile(FileHandle a, FileHandle b, bool& same) {
+  struct stat statusA {};
+  struct stat statusB {};
+  if (fstat(Descriptor(a), &statusA) != 0 || fstat(Descriptor(b), &statusB) != 0) {
+    return DosErrorFromErrno(errno, IoDirection::Read);
+  }
+  same = statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
+  return DosError::None;
+}
+
+bool NameTheSameFile(const char* existingPath, const char* otherPath) {
+  struct stat existing {};
+  if (existingPath[0] == '\0' || stat(existingPath, &existing) != 0) return false;
+  struct stat other {};
+  const int looked =
+      otherPath[0] == '\0' ? fstat(STDIN_FILENO, &other) : StatListingName(otherPath, other);
+  return looked == 0 && existing.st_dev == other.st_dev && existing.st_ino == other.st_ino;
+}
+
+void WriteAllToStandardOutput(const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = write(STDOUT_FILENO, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nobody is left to tell
+    text += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace quill

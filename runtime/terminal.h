@@ -1,0 +1,74 @@
+// The terminal and the process's signals, as the console uses them: one of
+// the two seams through which the runtime reaches the system (the other is
+// files.h). Echo is off during the run and the settings come back on every
+// way out, signals included. The implementation for POSIX systems is in
+// posix/.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+
+#include "runtime/files.h"
+
+namespace quill {
+
+/// Whether `handle` is a terminal.
+bool IsTerminal(FileHandle handle);
+
+/// The size of the terminal `handle`; 80 by 25 when it cannot be told.
+void MeasureTerminal(FileHandle handle, int& columns, int& rows);
+
+/// Writes up to `count` bytes to the terminal (or the pipe or file that
+/// stands for it), as WriteFileBytes does.
+FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count);
+
+/// Waits until the terminal takes bytes again, at most `waitLeftMs`, which
+/// is reduced by the time spent; false when it does not.
+bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs);
+
+/// Reads one typed key from the terminal `handle`; a count of 0 is its end.
+FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key);
+
+/// A monotonic clock in milliseconds.
+std::int64_t MonotonicMs();
+
+/// Sleeps until the monotonic clock reads `deadlineMs`: true then, false
+/// when a signal cut the sleep short (the deadline stays as it was).
+bool SleepUntilMs(std::int64_t deadlineMs);
+
+/// Set by SIGCONT and SIGWINCH: the terminal may show something else now.
+extern volatile std::sig_atomic_t terminalRedrawRequested;
+
+/// Records SIGINT as a break request from now on, and, with
+/// `endingSignalsToo`, every signal whose default action ends the process
+/// (SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, ...) in endingSignal. None of
+/// them restarts a system call, so a wait comes back at once to act on it.
+void InstallSignalHandlers(bool endingSignalsToo);
+
+/// Turns echo off on the terminal `handle`; SIGTSTP and the fault signals
+/// restore it (and write the restore sequence) before they act.
+void BeginTerminalSession(FileHandle handle);
+
+/// The bytes that leave the terminal tidy (attributes reset, cursor on a
+/// fresh line) when a signal ends or stops the program.
+void SetRestoreSequence(const char* text, std::size_t length);
+
+/// Restores the terminal's settings, repeated when a signal interrupts it;
+/// the session's signals act as usual again. Returns the error of a restore
+/// that failed.
+DosError EndTerminalSession();
+
+/// While a listing is typed at the terminal: keys arrive one at a time and
+/// unechoed (the console shows them), Ctrl-Z is a byte rather than a stop,
+/// and the break key still breaks.
+void BeginTypedInput();
+void EndTypedInput();
+
+/// Ends the process by `signalNumber` as if it had no handler for it.
+[[noreturn]] void DieOfSignal(int signalNumber);
+
+/// Discards keys typed but not yet read.
+void DiscardTypedKeys();
+
+}  // namespace quill
