@@ -60,11 +60,9 @@ void WriteMasterList() {
     WriteLine(masterList, "");
     CheckIo(unit);
     while (!AtEndOfText(listingFile)) {
-      CheckIo(unit);
-      const std::uint8_t byte = ReadChar(listingFile);
-      CheckIo(unit);
-      WriteText(masterList, byte);
-      CheckIo(unit);
+      CheckIo(unit);  // the listing's read
+      CopyTextRun(listingFile, masterList);
+      CheckIo(unit);  // the list's write
     }
     CheckIo(unit);
     CloseText(listingFile);

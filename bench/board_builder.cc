@@ -29,21 +29,29 @@ std::uint32_t Next(std::uint32_t& state) {
   return state >> 8;
 }
 
+// A listing ends in 0x1A, as many written on DOS do; every seventh has a
+// stray tail after it (what an editor left behind), which the list leaves out.
+constexpr std::size_t TailLength = 64;
+
 bool WriteListing(const std::string& path, std::size_t size, std::uint32_t seed) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
+  const bool tail = seed % 7 == 0;
+  const std::size_t text = size - 1 - (tail ? TailLength : 0);
   std::size_t written = 0;
   char line[160];
-  while (written < size) {
+  while (written < text) {
     const std::uint32_t r = Next(seed);
     int length = std::snprintf(line, sizeof line, "%-8.8s.ZIP %8u %02u-%02u-%02u  %s\r\n",
                                descriptions[r % 8] + (r >> 3) % 5, 1000 + r % 900000, 1 + r % 12,
                                1 + r % 28, 90 + r % 10, descriptions[(r >> 4) % 8]);
     std::size_t count = static_cast<std::size_t>(length);
-    if (count > size - written) count = size - written;
+    if (count > text - written) count = text - written;
     if (std::fwrite(line, 1, count, file) != count) break;
     written += count;
   }
+  if (std::fputc(0x1A, file) != EOF) ++written;
+  for (std::size_t i = 0; tail && i < TailLength && std::fputc('~', file) != EOF; ++i) ++written;
   return std::fclose(file) == 0 && written == size;
 }
 
@@ -65,11 +73,13 @@ bool BuildBoard(const std::string& directory, const BoardShape& shape) {
 }
 
 std::string ShellPeerScript() {
-  return "cr=$(printf '\\r')\n"
+  return "#!/bin/bash\n"
+         "# Each area's heading, then its listing up to its first 0x1A.\n"
          "while IFS= read -r path && IFS= read -r title; do\n"
-         "  path=${path%\"$cr\"}; title=${title%\"$cr\"}\n"
+         "  path=${path%$'\\r'}; title=${title%$'\\r'}\n"
          "  printf 'File Area: %s\\r\\n\\r\\n' \"$title\"\n"
-         "  cat \"$path\"\n"
+         "  end=$(grep -a -b -o -m 1 $'\\x1a' \"$path\" | head -n 1)\n"
+         "  if [ -n \"$end\" ]; then head -c \"${end%%:*}\" \"$path\"; else cat \"$path\"; fi\n"
          "done < pcbfile.cfg > peer.lst\n";
 }
 

@@ -15,11 +15,13 @@ struct BoardShape {
 /// Writes "pcbfile.cfg" and `shape.areaCount` listings of exactly
 /// `shape.bytesPerArea` bytes into `directory`. The listings are FILES.BBS-like
 /// lines (name, size, date, description; code page 437 bytes among them)
-/// with CR LF ends and no 0x1A, so a plain copy of each is what the list holds.
+/// with CR LF ends, then a 0x1A; every seventh has 64 more bytes after it,
+/// which the list leaves out.
 bool BuildBoard(const std::string& directory, const BoardShape& shape);
 
-/// A POSIX shell script that, run in a board's directory, writes the same
-/// master list as the program to "peer.lst", one printf and one cat per area.
+/// A bash script that, run in a board's directory, writes the same master list
+/// as the program to "peer.lst": for each area a printf, and the listing up
+/// to its first 0x1A (grep finds it, head copies up to it).
 std::string ShellPeerScript();
 
 }  // namespace quill::bench

@@ -1,6 +1,6 @@
 // Measures the list stage beside its peers on the same boards, in one run:
 // dd with 128-byte blocks (the floor for the program's block I/O), a shell
-// loop of printf and cat, and the program's peak memory. Prints times and
+// loop in bash (printf, grep and head), and the program's peak memory. Prints times and
 // ratios and checks that the program's list and the shell loop's agree.
 //
 //   build/bench/list_stage_bench [runs]
@@ -65,10 +65,22 @@ std::string Bytes(const std::string& path) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// The interleaved runs of one contender.
+struct Times {
+  std::vector<double> seconds;
+  double Median() const {
+    std::vector<double> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  }
+  double Minimum() const { return *std::min_element(seconds.begin(), seconds.end()); }
+};
+
 struct BoardResult {
-  double program = 0;
-  double dd = 0;
-  double shell = 0;
+  Times program;
+  Times dd;
+  Times shell;
   bool same = false;
 };
 
@@ -87,15 +99,14 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
   // Warm the page cache once, so that every contender reads from memory.
   Run(directory, Quoted(listStage));
   Run(directory, "cp pcbfiles.lst reference.lst");
+  // Interleaved runs: each contender saw the same machine. The median and
+  // the minimum say more than an average on a noisy machine.
   for (int round = 0; round < runs; ++round) {
-    result.program += Seconds(directory, Quoted(listStage));
-    result.dd += Seconds(directory, "dd if=reference.lst of=dd.lst bs=128 status=none");
-    result.shell += Seconds(directory, "sh peer.sh");
+    result.program.seconds.push_back(Seconds(directory, Quoted(listStage)));
+    result.dd.seconds.push_back(
+        Seconds(directory, "dd if=reference.lst of=dd.lst bs=128 status=none"));
+    result.shell.seconds.push_back(Seconds(directory, "bash peer.sh"));
   }
-  // Interleaved runs, summed: each contender saw the same machine.
-  result.program /= runs;
-  result.dd /= runs;
-  result.shell /= runs;
   result.same = Bytes(directory + "/pcbfiles.lst") == Bytes(directory + "/peer.lst");
   return result;
 }
@@ -111,9 +122,9 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string root = pattern;
 
-  std::printf("list stage, %d interleaved runs each, averaged\n\n", runs);
-  std::printf("%-26s %10s %10s %10s %10s %12s %6s\n", "board", "program s", "dd s", "shell s",
-              "prog/dd", "shell/prog", "same");
+  std::printf("list stage, %d interleaved runs each: median (minimum) seconds\n\n", runs);
+  std::printf("%-24s %17s %17s %17s %13s %13s %5s\n", "board", "program", "dd bs=128", "bash loop",
+              "prog/dd", "bash/prog", "same");
   const struct {
     const char* name;
     quill::bench::BoardShape shape;
@@ -124,8 +135,11 @@ int main(int argc, char** argv) {
     const BoardResult r = MeasureBoard(root + "/" + std::to_string(board.shape.bytesPerArea),
                                        board.shape, runs, listStage);
     allSame = allSame && r.same;
-    std::printf("%-26s %10.4f %10.4f %10.4f %10.2f %12.2f %6s\n", board.name, r.program, r.dd,
-                r.shell, r.program / r.dd, r.shell / r.program, r.same ? "yes" : "NO");
+    std::printf("%-24s %8.4f (%6.4f) %8.4f (%6.4f) %8.4f (%6.4f) %5.2f (%5.2f) %5.2f (%5.2f) %5s\n",
+                board.name, r.program.Median(), r.program.Minimum(), r.dd.Median(), r.dd.Minimum(),
+                r.shell.Median(), r.shell.Minimum(), r.program.Median() / r.dd.Median(),
+                r.program.Minimum() / r.dd.Minimum(), r.shell.Median() / r.program.Median(),
+                r.shell.Minimum() / r.program.Minimum(), r.same ? "yes" : "NO");
   }
 
   // Peak memory of the whole program, animation included, on 1 MiB and 100 MiB of listings.

@@ -17,7 +17,7 @@ struct StandardInputCarry {
   bool physicalEnd = false;
   std::uint32_t position = 0;
   std::uint32_t filled = 0;
-  BufferByte buffer[TextBufferSize] = {};
+  std::uint8_t buffer[TextBufferSize] = {};
 };
 StandardInputCarry standardInputCarry;
 const InputDevice* standardInputDevice = nullptr;
@@ -86,7 +86,6 @@ void ResetFile(TextFile& file, ByteView name) {
   file.output = nullptr;
   file.position = 0;
   file.filled = 0;
-  file.writeLimit = 0;
 }
 
 // Writes `count` bytes of the buffer; a disk that stores fewer is full. A
@@ -123,7 +122,7 @@ bool Refill(TextFile& file) {
   FileOutcome outcome;
   for (;;) {
     outcome = file.input != nullptr
-                  ? file.input->read(reinterpret_cast<std::uint8_t*>(file.buffer), TextBufferSize)
+                  ? file.input->read(file.buffer, TextBufferSize)
                   : ReadFileBytes(file.handle, file.buffer, TextBufferSize);
     if (outcome.status != FileStatus::Interrupted) break;
     if (!RepeatUnlessStopped()) return false;
@@ -236,7 +235,6 @@ void CreateWrite(TextFile& file, ByteView name) {
     file.handle = handle;
   }
   file.mode = FileMode::Writing;
-  file.writeLimit = TextBufferSize;
   RememberWriting(file);
 }
 
@@ -268,7 +266,6 @@ void CloseText(TextFile& file) {
   file.handle = NoFileHandle;
   file.position = 0;
   file.filled = 0;
-  file.writeLimit = 0;
   file.input = nullptr;
 }
 
@@ -287,15 +284,16 @@ std::uint16_t TakeIoResult() {
   return result;
 }
 
-// The slow halves run when the buffer is used up or an error is pending.
-bool AtEndOfTextRefill(TextFile& file) {
-  if (!Refill(file)) return true;
-  return file.buffer[0] == BufferByte{EndOfTextByte};
+bool AtEndOfText(TextFile& file) {
+  if (pendingIoResult != 0) return true;
+  if (file.position >= file.filled && !Refill(file)) return true;
+  return file.buffer[file.position] == EndOfTextByte;
 }
 
-std::uint8_t ReadCharRefill(TextFile& file) {
-  if (!Refill(file)) return EndOfTextByte;
-  return static_cast<std::uint8_t>(file.buffer[file.position++]);
+std::uint8_t ReadChar(TextFile& file) {
+  if (pendingIoResult != 0) return EndOfTextByte;
+  if (file.position >= file.filled && !Refill(file)) return EndOfTextByte;
+  return file.buffer[file.position++];
 }
 
 void ReadLine(TextFile& file, std::uint8_t* destination, std::uint16_t& length,
@@ -309,10 +307,10 @@ void ReadLine(TextFile& file, std::uint8_t* destination, std::uint16_t& length,
     if (length < maxLength) destination[length++] = byte;
     ++file.position;
   }
-  if (file.buffer[file.position] != BufferByte{'\r'}) return;  // 0x1A: stays unread
+  if (file.buffer[file.position] != '\r') return;  // 0x1A: stays unread
   ++file.position;
   if (file.position >= file.filled && !Refill(file)) return;
-  if (file.buffer[file.position] == BufferByte{'\n'}) ++file.position;
+  if (file.buffer[file.position] == '\n') ++file.position;
 }
 
 void WriteText(TextFile& file, std::initializer_list<ByteView> pieces) {
@@ -323,10 +321,30 @@ void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces) {
   WritePieces(file, pieces, true);
 }
 
-void WriteByteSlow(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&byte, 1}); }
+void WriteText(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&byte, 1}); }
 
-void FlushFullBuffer(TextFile& file) {
-  if (AtBlockTransfer()) WriteBuffer(file, TextBufferSize);
+void CopyTextRun(TextFile& from, TextFile& to) {
+  if (pendingIoResult != 0 || from.mode != FileMode::Reading || from.position >= from.filled) {
+    return;
+  }
+  if (!CheckWritable(to)) return;
+  const std::uint8_t* start = from.buffer + from.position;
+  std::uint32_t count = from.filled - from.position;
+  if (const void* end = std::memchr(start, EndOfTextByte, count)) {
+    count = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - start);
+  }
+  if (to.output != nullptr) {
+    // The console takes the run as one write statement.
+    WritePieces(to, {ByteView{start, count}}, false);
+    from.position += count;
+    return;
+  }
+  const std::uint32_t room = TextBufferSize - to.position;
+  if (count > room) count = room;
+  std::memcpy(to.buffer + to.position, start, count);
+  to.position += count;
+  from.position += count;
+  if (to.position == TextBufferSize && AtBlockTransfer()) WriteBuffer(to, TextBufferSize);
 }
 
 void FlushFilesOpenForWriting() {

@@ -21,11 +21,6 @@ enum class FileMode : std::uint8_t { Closed, Reading, Writing };
 /// Where a file's bytes go: a descriptor, or the console screen.
 enum class FileDevice : std::uint8_t { Disk, Console };
 
-/// One buffer slot. A byte type of its own, not a character type, so that
-/// stores into the buffer cannot alias the file's counters and the per-byte
-/// path keeps them in registers.
-enum class BufferByte : std::uint8_t {};
-
 /// A device that standard input reads from in place of its descriptor: the
 /// console's keyboard, while standard input is the terminal it draws on.
 struct InputDevice {
@@ -52,12 +47,9 @@ struct TextFile {
   FileHandle handle = NoFileHandle;
   const InputDevice* input = nullptr;    // reading standard input through a device
   const OutputDevice* output = nullptr;  // writing to a device (the console)
-  // The counters are 32-bit on purpose: a store to them cannot alias the
-  // 16-bit pendingIoResult, so the per-byte path checks it once, not per store.
   std::uint32_t position = 0;    // next byte of the buffer to read or to fill
   std::uint32_t filled = 0;      // reading: bytes in the buffer; 0 otherwise
-  std::uint32_t writeLimit = 0;  // TextBufferSize while writing to a descriptor; 0 otherwise
-  BufferByte buffer[TextBufferSize] = {};
+  std::uint8_t buffer[TextBufferSize] = {};
 };
 
 /// The error number of the first failed operation, 0 when none is pending.
@@ -134,40 +126,21 @@ bool IsSameFile(const TextFile& a, const TextFile& b);
 /// file.
 bool NamesSameFile(ByteView existingName, ByteView otherName);
 
-// The slow halves of the per-byte operations below: refilling, the end of the
-// data, errors and the console.
-bool AtEndOfTextRefill(TextFile& file);
-std::uint8_t ReadCharRefill(TextFile& file);
-void WriteByteSlow(TextFile& file, std::uint8_t byte);
-void FlushFullBuffer(TextFile& file);
+/// Copies a run of bytes from `from`, open for reading, to `to`, open for
+/// writing: the bytes that `from`'s buffer holds up to its first 0x1A, as
+/// many as `to`'s buffer has room for, and writes out `to`'s buffer when that
+/// fills it. Reads nothing: AtEndOfText refills `from`, so that a failed read
+/// and a failed write show at different checks. The system sees the same
+/// reads and writes as a copy byte by byte.
+void CopyTextRun(TextFile& from, TextFile& to);
 
 /// True when no byte is left or the next byte is 0x1A; consumes nothing.
-inline bool AtEndOfText(TextFile& file) {
-  if (file.position < file.filled && pendingIoResult == 0) [[likely]] {
-    return file.buffer[file.position] == BufferByte{EndOfTextByte};
-  }
-  return AtEndOfTextRefill(file);
-}
+bool AtEndOfText(TextFile& file);
 
 /// The next byte, unchanged.
-inline std::uint8_t ReadChar(TextFile& file) {
-  if (file.position < file.filled && pendingIoResult == 0) [[likely]] {
-    return static_cast<std::uint8_t>(file.buffer[file.position++]);
-  }
-  return ReadCharRefill(file);
-}
+std::uint8_t ReadChar(TextFile& file);
 
-/// WriteText of a single byte. A file on a descriptor receives it in the
-/// 128-byte block it completes.
-inline void WriteText(TextFile& file, std::uint8_t byte) {
-  if (file.position < file.writeLimit && pendingIoResult == 0) [[likely]] {
-    file.buffer[file.position++] = BufferByte{byte};
-    if (file.position == TextBufferSize) [[unlikely]] {
-      FlushFullBuffer(file);
-    }
-    return;
-  }
-  WriteByteSlow(file, byte);
-}
+/// WriteText of a single byte.
+void WriteText(TextFile& file, std::uint8_t byte);
 
 }  // namespace quill

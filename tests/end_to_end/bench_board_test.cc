@@ -15,13 +15,15 @@ TEST(BenchmarkBoard, TheShellLoopWritesTheSameListAsTheProgram) {
   ASSERT_TRUE(bench::BuildBoard(board.path(), {7, 3001}));
   const std::string listing = board.Read("areas/area003.lst");
   EXPECT_EQ(listing.size(), 3001u);
-  EXPECT_EQ(listing.find('\x1a'), std::string::npos);
+  EXPECT_EQ(listing.find('\x1a'), 3000u) << "a DOS end of text as the last byte";
+  EXPECT_EQ(board.Read("areas/area007.lst").find('\x1a'), 3001u - 65) << "then a stray tail";
   EXPECT_NE(listing.find("\r\n"), std::string::npos);
   board.Write("peer.sh", bench::ShellPeerScript());
-  ASSERT_EQ(RunShell(board.path(), "sh peer.sh").exitCode, 0);
+  ASSERT_EQ(RunShell(board.path(), "bash peer.sh").exitCode, 0);
   ASSERT_EQ(RunProgram(board.path()).exitCode, 0);
   const std::string list = board.Read("pcbfiles.lst");
-  EXPECT_EQ(list.size(), std::size_t{7} * 3001 + 7 * Heading("Area 1 \xcd Uploads").size());
+  EXPECT_EQ(list.size(),
+            std::size_t{7} * 3000 - 64 + 7 * Heading("Area 1 \xcd Uploads").size());
   EXPECT_TRUE(list == board.Read("peer.lst")) << "the lists differ";
 }
 

@@ -196,6 +196,36 @@ TEST_F(Faults, AFileWhoseIdentityCannotBeToldIsNeverCopiedIntoTheList) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), "") << "the listing was not copied";
 }
 
+TEST_F(Faults, TheCopyReadsAndWritesWhole128ByteBlocksAndStopsAtTheEndOfText) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  // Three blocks of listing, the 0x1A inside the third; the heading is 16 bytes.
+  board_.Write("a.lst", std::string(300, 'x') + "\x1a" + std::string(50, 'y'));
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  const ProgramRun run =
+      RunShell(board_.path(),
+               "ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.out -e trace=openat,read,write "
+               "\"$PROGRAM\" >screen.out; cat trace.out; rm trace.out screen.out");
+  // The reads of the listing and the writes of the list, in order, with
+  // their sizes.
+  std::string listingFd;
+  std::string listFd;
+  std::string shape;
+  size_t start = 0;
+  while (start < run.output.size()) {
+    const size_t end = run.output.find('\n', start);
+    const std::string line = run.output.substr(start, end - start);
+    start = end == std::string::npos ? run.output.size() : end + 1;
+    const std::string result = line.substr(line.rfind(" = ") + 3);
+    if (line.starts_with("openat(AT_FDCWD, \"a.lst\"")) listingFd = result;
+    if (line.starts_with("openat(AT_FDCWD, \"pcbfiles.lst\"")) listFd = result;
+    if (!listingFd.empty() && line.starts_with("read(" + listingFd + ","))
+      shape += "R" + result + " ";
+    if (!listFd.empty() && line.starts_with("write(" + listFd + ",")) shape += "W" + result + " ";
+  }
+  EXPECT_EQ(shape, "R128 W128 R128 W128 R95 W60 ") << run.output;
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + std::string(300, 'x'));
+}
+
 // A run ended by a terminating signal while it waits for standard input,
 // its standard output redirected as in a nightly batch.
 class EndingSignals : public Faults, public ::testing::WithParamInterface<int> {};
