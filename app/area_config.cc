@@ -60,7 +60,7 @@ void ReadAreaConfig() {
   areaTable.areaCount = 0;
   areaTable.areasLeftOut = 0;
   OpenRead(configFile, "pcbfile.cfg");
-  if (TakeIoResult() != 0) {
+  if (TakeIoResult() != DosError::None) {
     ClearWindow();
     SetTextColor(BlinkingLightRed);
     WriteLine(console, "Config File Not Found!");

@@ -12,6 +12,7 @@
 #include "app/area_config.h"
 #include "runtime/dos_error.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/dos_error_printer.h"
 
 namespace quill {
 namespace {
@@ -53,7 +54,7 @@ TEST_P(MasterListCopy, CopiesTheListingUpToItsEndOfText) {
   board_.Write("a.lst", GetParam().listing);
   SetAreas({{"a.lst", "Area A"}});
   WriteMasterList();
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Area A") + GetParam().copied);
   EXPECT_EQ(ScreenRow(1), "Adding a.lst to pcbfiles.lst");
   EXPECT_EQ(ConsoleScreen().cells[0][0].attribute, 15);
@@ -87,7 +88,7 @@ TEST_F(MasterList, NoAreasGiveAnEmptyListAndNoConsoleLine) {
   board_.Write("pcbfiles.lst", "old contents");
   SetAreas({});
   WriteMasterList();
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), "");
   EXPECT_EQ(ScreenRow(1), "");
 }
@@ -98,7 +99,7 @@ TEST_F(MasterList, AreasFollowInOrderWithNothingAddedBetween) {
   board_.Write("sub/two.lst", "second\r\n");
   SetAreas({{"one.lst", "One"}, {"sub/two.lst", "Two"}, {"one.lst", ""}});
   WriteMasterList();
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(board_.Read("pcbfiles.lst"),
             "File Area: One\r\n\r\nfirst\r\nzFile Area: Two\r\n\r\nsecond\r\n"
             "File Area: \r\n\r\nfirst\r\nz");
@@ -113,7 +114,7 @@ TEST_F(MasterList, APathOver79CharactersOpensItsFirst79AndShowsTheWholePath) {
   board_.Write(name79, "found");
   SetAreas({{path, "Long"}});
   WriteMasterList();
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Long") + "found");
   const std::string line = "Adding " + path + " to pcbfiles.lst";
   EXPECT_EQ(ScreenRow(1), line.substr(0, 80));
@@ -131,7 +132,7 @@ TEST_F(MasterList, AnEmptyPathReadsStandardInputAndLeavesItOpen) {
   close(input);
   SetAreas({{"", ""}, {"", "Again"}});
   WriteMasterList();
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1) << "standard input stays open";
   dup2(saved, STDIN_FILENO);
   close(saved);
@@ -214,7 +215,7 @@ TEST_F(MasterList, AListLinkedToAnyOtherFileIsWrittenThroughTheLink) {
   ASSERT_EQ(symlink("downloads/index.txt", "pcbfiles.lst"), 0);
   SetAreas({{"a.lst", "A"}});
   WriteMasterList();
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(board_.Read("downloads/index.txt"), Heading("A") + "x\r\n");
 }
 

@@ -167,8 +167,6 @@ FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
 // at once and echoes nothing itself; Ctrl-Z is a key, not a stop.
 const InputDevice keyboard{ReadTypedInput, BeginTypedInput, EndTypedInput};
 
-std::uint16_t SinkErrorNumber() { return ErrorNumber(state.sink.error); }
-
 }  // namespace
 
 namespace {
@@ -315,8 +313,7 @@ ConsoleClosing CloseConsole(bool actOnBreak) {
     SinkFlush(state.sink);
   }
   console.mode = FileMode::Closed;
-  closing.error = SinkErrorNumber();
-  if (closing.error == 0) closing.error = ErrorNumber(restoreError);
+  closing.error = state.sink.error != DosError::None ? state.sink.error : restoreError;
   return closing;
 }
 

@@ -50,7 +50,8 @@ const Screen& ConsoleScreen();
 
 struct ConsoleClosing {
   bool breakTaken = false;  // a break request was acted upon: exit with 255
-  std::uint16_t error = 0;  // the screen could not be written out, or the terminal not restored
+  DosError error =
+      DosError::None;  // the screen could not be written out, or the terminal not restored
 };
 
 /// The console's end: acts on a pending break request ("^C" CR LF) when

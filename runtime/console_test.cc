@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "runtime/stop_request.h"
+#include "tests/support/dos_error_printer.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill {
@@ -26,7 +27,7 @@ class ConsoleTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseConsole();
-    pendingIoResult = 0;
+    pendingIoResult = DosError::None;
   }
   static std::string Row(int row) {
     std::string text;
@@ -55,7 +56,7 @@ TEST_F(ConsoleTest, SetTextColorKeepsTheBackgroundAndMakesHighColoursBlink) {
 TEST_F(ConsoleTest, WriteStatementsFollowTheByteRulesAndTheCurrentAttribute) {
   SetTextColor(140);
   WriteLine(console, "Config File Not Found!");
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(Row(1), "Config File Not Found!");
   EXPECT_EQ(ConsoleScreen().cells[0][0].attribute, 0x8C);
   EXPECT_EQ(CursorRow(), 2);
@@ -80,7 +81,7 @@ TEST(ConsoleTranscript, IsPlainTextRowByRowWithoutEscapeSequences) {
   WriteText(console, "X");
   const ConsoleClosing closing = CloseConsole();
   close(handle);
-  EXPECT_EQ(closing.error, 0);
+  EXPECT_EQ(closing.error, DosError::None);
   EXPECT_FALSE(closing.breakTaken);
   std::string expected;
   for (int i = 1; i <= 6; ++i) expected += "line " + std::to_string(i) + "\n";
@@ -97,9 +98,9 @@ TEST(ConsoleTranscript, AWriteThatFailsIsAnErrorNumber) {
   StartTextFiles();
   StartConsoleFor(ConsoleMode::Terminal, pipeEnds[1], 25);
   WriteLine(console, "nobody reads this");
-  EXPECT_EQ(TakeIoResult(), ErrorNumber(DosError::HardwareFailure));
+  EXPECT_EQ(TakeIoResult(), DosError::HardwareFailure);
   const ConsoleClosing closing = CloseConsole();
-  EXPECT_EQ(closing.error, ErrorNumber(DosError::HardwareFailure));
+  EXPECT_EQ(closing.error, DosError::HardwareFailure);
   close(pipeEnds[1]);
 }
 

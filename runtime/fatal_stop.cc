@@ -57,11 +57,13 @@ void EndProgram(int code) {
   const ConsoleClosing closing = CloseConsole();
   if (closing.breakTaken) ExitProcess(255);
   // A transcript that could not be written is no complete run.
-  if (code == 0 && closing.error != 0) code = closing.error;
+  if (code == 0 && closing.error != DosError::None) code = ErrorNumber(closing.error);
   ExitProcess(code & 0xFF);
 }
 
-void FatalStop(std::uint16_t errorNumber, StatementLocation where) {
+void FatalStop(DosError error, StatementLocation where) {
+  // The number is formed here, where it is printed and returned.
+  const std::uint16_t errorNumber = ErrorNumber(error);
   // The check that failed may have been a stop request.
   if (StopRequested()) ActOnStopRequest();
   programEnding = true;

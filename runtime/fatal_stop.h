@@ -26,11 +26,11 @@ struct StatementLocation {
 [[noreturn]] void EndProgram(int code);
 
 /// Closes the console, writes "Runtime error NNN at XXXX:XXXX." CR LF to
-/// standard output and exits with the low 8 bits of `errorNumber`. A stop
+/// standard output and exits with the low 8 bits of its number. A stop
 /// request (a break, an ending signal) is acted on instead: the break ends
 /// the program with 255, an ending signal ends the process by that signal,
 /// each after writing out what the list and the screen hold.
-[[noreturn]] void FatalStop(std::uint16_t errorNumber, StatementLocation where);
+[[noreturn]] void FatalStop(DosError error, StatementLocation where);
 
 /// Fatal stop when an error is pending, located at the checked statement:
 /// the caller's unit and, by default, the line of the call. (A compiler
@@ -38,7 +38,7 @@ struct StatementLocation {
 /// compiler has.) It costs nothing on the per-byte path unless the stop is
 /// taken.
 inline void CheckIo(SourceUnit unit, std::uint32_t line = __builtin_LINE()) {
-  if (pendingIoResult != 0) [[unlikely]] {
+  if (pendingIoResult != DosError::None) [[unlikely]] {
     FatalStop(pendingIoResult, {unit, line});
   }
 }

@@ -7,7 +7,7 @@
 
 namespace quill {
 
-std::uint16_t pendingIoResult = 0;
+DosError pendingIoResult = DosError::None;
 
 namespace {
 
@@ -112,7 +112,7 @@ void WriteBuffer(TextFile& file, std::uint32_t count) {
 // Fills the empty buffer of a file open for reading; false when no byte came
 // (the end of the data, or an error now pending).
 bool Refill(TextFile& file) {
-  if (pendingIoResult != 0) return false;
+  if (pendingIoResult != DosError::None) return false;
   if (file.mode != FileMode::Reading) {
     SetIoError(file.mode == FileMode::Closed ? DosError::FileNotOpen
                                              : DosError::FileNotOpenForInput);
@@ -121,9 +121,8 @@ bool Refill(TextFile& file) {
   if (file.physicalEnd || !AtBlockTransfer()) return false;
   FileOutcome outcome;
   for (;;) {
-    outcome = file.input != nullptr
-                  ? file.input->read(file.buffer, TextBufferSize)
-                  : ReadFileBytes(file.handle, file.buffer, TextBufferSize);
+    outcome = file.input != nullptr ? file.input->read(file.buffer, TextBufferSize)
+                                    : ReadFileBytes(file.handle, file.buffer, TextBufferSize);
     if (outcome.status != FileStatus::Interrupted) break;
     if (!RepeatUnlessStopped()) return false;
   }
@@ -139,7 +138,7 @@ bool Refill(TextFile& file) {
 }
 
 bool CheckWritable(const TextFile& file) {
-  if (pendingIoResult != 0) return false;
+  if (pendingIoResult != DosError::None) return false;
   if (file.mode == FileMode::Writing) return true;
   SetIoError(file.mode == FileMode::Closed ? DosError::FileNotOpen
                                            : DosError::FileNotOpenForOutput);
@@ -147,7 +146,7 @@ bool CheckWritable(const TextFile& file) {
 }
 
 void AppendToBuffer(TextFile& file, ByteView bytes) {
-  for (std::size_t i = 0; i < bytes.length && pendingIoResult == 0;) {
+  for (std::size_t i = 0; i < bytes.length && pendingIoResult == DosError::None;) {
     std::size_t room = TextBufferSize - file.position;
     std::size_t count = bytes.length - i < room ? bytes.length - i : room;
     std::memcpy(file.buffer + file.position, bytes.data + i, count);
@@ -173,7 +172,7 @@ void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool li
 }  // namespace
 
 void StartTextFiles() {
-  pendingIoResult = 0;
+  pendingIoResult = DosError::None;
   standardInputCarry = StandardInputCarry{};
   standardInputDevice = nullptr;
   for (TextFile*& slot : filesOpenForWriting) slot = nullptr;
@@ -181,7 +180,7 @@ void StartTextFiles() {
 }
 
 void OpenRead(TextFile& file, ByteView name) {
-  if (pendingIoResult != 0) return;
+  if (pendingIoResult != DosError::None) return;
   if (file.mode != FileMode::Closed) CloseText(file);
   char path[MaxFileNameLength + 1];
   CopyName(name, path);
@@ -213,7 +212,7 @@ void OpenRead(TextFile& file, ByteView name) {
 }
 
 void CreateWrite(TextFile& file, ByteView name) {
-  if (pendingIoResult != 0) return;
+  if (pendingIoResult != DosError::None) return;
   if (file.mode != FileMode::Closed) CloseText(file);
   char path[MaxFileNameLength + 1];
   CopyName(name, path);
@@ -239,7 +238,7 @@ void CreateWrite(TextFile& file, ByteView name) {
 }
 
 void CloseText(TextFile& file) {
-  if (pendingIoResult != 0) return;
+  if (pendingIoResult != DosError::None) return;
   if (file.mode == FileMode::Closed) {
     SetIoError(DosError::FileNotOpen);
     return;
@@ -274,24 +273,24 @@ void SetStandardInputDevice(const InputDevice* device) { standardInputDevice = d
 void SetInterruptedWaitHook(void (*hook)()) { interruptedWaitHook = hook; }
 
 void SetIoError(DosError error) {
-  if (pendingIoResult == 0) pendingIoResult = ErrorNumber(error);
+  if (pendingIoResult == DosError::None) pendingIoResult = error;
 }
 
-std::uint16_t TakeIoResult() {
-  if (pendingIoResult == ErrorNumber(DosError::StopRequested)) return 0;
-  std::uint16_t result = pendingIoResult;
-  pendingIoResult = 0;
+DosError TakeIoResult() {
+  if (pendingIoResult == DosError::StopRequested) return DosError::None;
+  const DosError result = pendingIoResult;
+  pendingIoResult = DosError::None;
   return result;
 }
 
 bool AtEndOfText(TextFile& file) {
-  if (pendingIoResult != 0) return true;
+  if (pendingIoResult != DosError::None) return true;
   if (file.position >= file.filled && !Refill(file)) return true;
   return file.buffer[file.position] == EndOfTextByte;
 }
 
 std::uint8_t ReadChar(TextFile& file) {
-  if (pendingIoResult != 0) return EndOfTextByte;
+  if (pendingIoResult != DosError::None) return EndOfTextByte;
   if (file.position >= file.filled && !Refill(file)) return EndOfTextByte;
   return file.buffer[file.position++];
 }
@@ -300,7 +299,7 @@ void ReadLine(TextFile& file, std::uint8_t* destination, std::uint16_t& length,
               std::uint16_t maxLength) {
   length = 0;
   for (;;) {
-    if (pendingIoResult != 0) return;
+    if (pendingIoResult != DosError::None) return;
     if (file.position >= file.filled && !Refill(file)) return;
     const std::uint8_t byte = static_cast<std::uint8_t>(file.buffer[file.position]);
     if (byte == '\r' || byte == EndOfTextByte) break;
@@ -324,7 +323,8 @@ void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces) {
 void WriteText(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&byte, 1}); }
 
 void CopyTextRun(TextFile& from, TextFile& to) {
-  if (pendingIoResult != 0 || from.mode != FileMode::Reading || from.position >= from.filled) {
+  if (pendingIoResult != DosError::None || from.mode != FileMode::Reading ||
+      from.position >= from.filled) {
     return;
   }
   if (!CheckWritable(to)) return;
@@ -353,15 +353,15 @@ void FlushFilesOpenForWriting() {
     TextFile& file = *slot;
     slot = nullptr;
     if (file.mode != FileMode::Writing || file.position == 0) continue;
-    const std::uint16_t pending = pendingIoResult;
-    pendingIoResult = 0;
+    const DosError pending = pendingIoResult;
+    pendingIoResult = DosError::None;
     WriteBuffer(file, file.position);
     pendingIoResult = pending;
   }
 }
 
 bool IsSameFile(const TextFile& a, const TextFile& b) {
-  if (pendingIoResult != 0) return false;
+  if (pendingIoResult != DosError::None) return false;
   if (a.mode == FileMode::Closed || b.mode == FileMode::Closed) return false;
   if (a.device != FileDevice::Disk || b.device != FileDevice::Disk) return false;
   bool same = false;

@@ -47,14 +47,15 @@ struct TextFile {
   FileHandle handle = NoFileHandle;
   const InputDevice* input = nullptr;    // reading standard input through a device
   const OutputDevice* output = nullptr;  // writing to a device (the console)
-  std::uint32_t position = 0;    // next byte of the buffer to read or to fill
-  std::uint32_t filled = 0;      // reading: bytes in the buffer; 0 otherwise
+  std::uint32_t position = 0;            // next byte of the buffer to read or to fill
+  std::uint32_t filled = 0;              // reading: bytes in the buffer; 0 otherwise
   std::uint8_t buffer[TextBufferSize] = {};
 };
 
-/// The error number of the first failed operation, 0 when none is pending.
+/// The error of the first failed operation, DosError::None when none is
+/// pending; set through SetIoError, which keeps the first.
 /// While it is not 0, reads and writes do nothing.
-extern std::uint16_t pendingIoResult;
+extern DosError pendingIoResult;
 
 /// Prepares the file services: a write to a closed pipe or past the file size
 /// limit becomes an error number instead of a deadly signal.
@@ -84,10 +85,10 @@ void CloseText(TextFile& file);
 /// failure is the one reported.
 void SetIoError(DosError error);
 
-/// Pending error number, which is cleared. A stop request is no error to
+/// The pending error, which is cleared. A stop request is no error to
 /// take: it stays pending, for the end of the program to act on, and 0 is
 /// returned.
-std::uint16_t TakeIoResult();
+DosError TakeIoResult();
 
 /// Reads the bytes up to the next CR, 0x1A or end of text into `destination`,
 /// keeping at most `maxLength` of them, then skips the rest of the line

@@ -10,17 +10,16 @@
 #include <vector>
 
 #include "tests/support/board_fixture.h"
+#include "tests/support/dos_error_printer.h"
 
 namespace quill {
 namespace {
-
-std::uint16_t Number(DosError error) { return ErrorNumber(error); }
 
 class TextFileTest : public testing::BoardTest {
  protected:
   void TearDown() override {
     if (file_.mode != FileMode::Closed) {
-      pendingIoResult = 0;
+      pendingIoResult = DosError::None;
       CloseText(file_);
     }
     BoardTest::TearDown();
@@ -30,22 +29,22 @@ class TextFileTest : public testing::BoardTest {
   std::vector<std::string> ReadAllLines(const std::string& bytes, std::uint16_t maxLength) {
     board_.Write("input", bytes);
     OpenRead(file_, "input");
-    EXPECT_EQ(pendingIoResult, 0);
+    EXPECT_EQ(pendingIoResult, DosError::None);
     std::vector<std::string> lines;
     while (!AtEndOfText(file_) && lines.size() < 100) {
       ByteString<255> line;
       ReadLine(file_, line, maxLength);
       lines.emplace_back(line.Text());
     }
-    EXPECT_EQ(pendingIoResult, 0);
+    EXPECT_EQ(pendingIoResult, DosError::None);
     return lines;
   }
 
-  std::uint16_t OpenReadError(const std::string& name) {
+  DosError OpenReadError(const std::string& name) {
     OpenRead(file_, ByteView(name));
     return TakeIoResult();
   }
-  std::uint16_t CreateWriteError(const std::string& name) {
+  DosError CreateWriteError(const std::string& name) {
     CreateWrite(file_, ByteView(name));
     return TakeIoResult();
   }
@@ -122,7 +121,7 @@ TEST_F(TextFileTest, ReadCharGivesEveryByteButEndOfTextUnchanged) {
   OpenRead(file_, "all");
   std::string read;
   while (!AtEndOfText(file_)) read += static_cast<char>(ReadChar(file_));
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(read, bytes);
   // The end test consumes nothing: the 0x1A is still the next byte.
   EXPECT_EQ(ReadChar(file_), EndOfTextByte);
@@ -130,7 +129,7 @@ TEST_F(TextFileTest, ReadCharGivesEveryByteButEndOfTextUnchanged) {
 
 TEST_F(TextFileTest, DiskOutputArrivesIn128ByteBlocksAndTheRestAtClose) {
   CreateWrite(file_, "out");
-  ASSERT_EQ(pendingIoResult, 0);
+  ASSERT_EQ(pendingIoResult, DosError::None);
   for (int i = 0; i < 127; ++i) WriteText(file_, static_cast<std::uint8_t>('a'));
   EXPECT_EQ(board_.Read("out").size(), 0u);
   WriteText(file_, static_cast<std::uint8_t>('b'));
@@ -139,7 +138,7 @@ TEST_F(TextFileTest, DiskOutputArrivesIn128ByteBlocksAndTheRestAtClose) {
   WriteText(file_, ByteView(std::string(200, 'c')));
   EXPECT_EQ(board_.Read("out").size(), 256u);
   CloseText(file_);
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(board_.Read("out"),
             std::string(127, 'a') + "bFile Area: x\r\n" + std::string(200, 'c'));
 }
@@ -149,7 +148,7 @@ TEST_F(TextFileTest, CreateWriteReplacesAnExistingFile) {
   CreateWrite(file_, "out");
   WriteLine(file_, "new");
   CloseText(file_);
-  EXPECT_EQ(pendingIoResult, 0);
+  EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(board_.Read("out"), "new\r\n");
 }
 
@@ -157,12 +156,12 @@ TEST_F(TextFileTest, NamesUseTheirFirst79BytesUpToANul) {
   const std::string name79(79, 'n');
   board_.Write(name79, "long");
   OpenRead(file_, ByteView(name79 + "-ignored-tail"));
-  ASSERT_EQ(TakeIoResult(), 0);
+  ASSERT_EQ(TakeIoResult(), DosError::None);
   EXPECT_EQ(ReadChar(file_), 'l');
   CloseText(file_);
   board_.Write("short", "nul");
   OpenRead(file_, ByteView(std::string("short\0tail", 10)));
-  ASSERT_EQ(TakeIoResult(), 0);
+  ASSERT_EQ(TakeIoResult(), DosError::None);
   EXPECT_EQ(ReadChar(file_), 'n');
 }
 
@@ -172,48 +171,48 @@ TEST_F(TextFileTest, OperatingSystemErrorsBecomeDosErrorNumbers) {
   ASSERT_EQ(symlink("loop", "loop"), 0);
   ASSERT_EQ(symlink("/dev/full", "full"), 0);
 
-  EXPECT_EQ(OpenReadError("missing"), Number(DosError::FileNotFound));
-  EXPECT_EQ(OpenReadError("adir/missing"), Number(DosError::FileNotFound));
-  EXPECT_EQ(OpenReadError("nodir/missing"), Number(DosError::PathNotFound));
-  EXPECT_EQ(OpenReadError("plain/missing"), Number(DosError::PathNotFound));
-  EXPECT_EQ(OpenReadError("loop"), Number(DosError::PathNotFound));
-  EXPECT_EQ(OpenReadError("adir"), Number(DosError::AccessDenied));
-  EXPECT_EQ(CreateWriteError("adir"), Number(DosError::AccessDenied));
-  EXPECT_EQ(CreateWriteError("nodir/out"), Number(DosError::PathNotFound));
+  EXPECT_EQ(OpenReadError("missing"), DosError::FileNotFound);
+  EXPECT_EQ(OpenReadError("adir/missing"), DosError::FileNotFound);
+  EXPECT_EQ(OpenReadError("nodir/missing"), DosError::PathNotFound);
+  EXPECT_EQ(OpenReadError("plain/missing"), DosError::PathNotFound);
+  EXPECT_EQ(OpenReadError("loop"), DosError::PathNotFound);
+  EXPECT_EQ(OpenReadError("adir"), DosError::AccessDenied);
+  EXPECT_EQ(CreateWriteError("adir"), DosError::AccessDenied);
+  EXPECT_EQ(CreateWriteError("nodir/out"), DosError::PathNotFound);
 
   CreateWrite(file_, "full");
-  ASSERT_EQ(TakeIoResult(), 0);
+  ASSERT_EQ(TakeIoResult(), DosError::None);
   WriteText(file_, ByteView(std::string(127, 'f')));
-  EXPECT_EQ(pendingIoResult, 0) << "nothing reaches the disk before a block is full";
+  EXPECT_EQ(pendingIoResult, DosError::None) << "nothing reaches the disk before a block is full";
   WriteText(file_, static_cast<std::uint8_t>('f'));
-  EXPECT_EQ(TakeIoResult(), Number(DosError::DiskFull));
+  EXPECT_EQ(TakeIoResult(), DosError::DiskFull);
   WriteText(file_, "tail");
   CloseText(file_);
-  EXPECT_EQ(TakeIoResult(), Number(DosError::DiskFull)) << "the rest at close fails too";
+  EXPECT_EQ(TakeIoResult(), DosError::DiskFull) << "the rest at close fails too";
 }
 
 TEST_F(TextFileTest, ModeErrorsAndAPendingErrorStopEveryOperation) {
   TextFile never;
   EXPECT_TRUE(AtEndOfText(never));
-  EXPECT_EQ(TakeIoResult(), Number(DosError::FileNotOpen));
+  EXPECT_EQ(TakeIoResult(), DosError::FileNotOpen);
   CloseText(never);
-  EXPECT_EQ(TakeIoResult(), Number(DosError::FileNotOpen));
+  EXPECT_EQ(TakeIoResult(), DosError::FileNotOpen);
 
   board_.Write("in", "abc");
   OpenRead(file_, "in");
   WriteText(file_, "x");
-  EXPECT_EQ(TakeIoResult(), Number(DosError::FileNotOpenForOutput));
+  EXPECT_EQ(TakeIoResult(), DosError::FileNotOpenForOutput);
 
   TextFile out;
   CreateWrite(out, "out");
   ReadChar(out);
-  EXPECT_EQ(TakeIoResult(), Number(DosError::FileNotOpenForInput));
+  EXPECT_EQ(TakeIoResult(), DosError::FileNotOpenForInput);
 
-  pendingIoResult = Number(DosError::DiskFull);
+  pendingIoResult = DosError::DiskFull;
   EXPECT_EQ(ReadChar(file_), EndOfTextByte);
   WriteText(out, "lost");
   CloseText(out);
-  EXPECT_EQ(TakeIoResult(), Number(DosError::DiskFull));
+  EXPECT_EQ(TakeIoResult(), DosError::DiskFull);
   EXPECT_EQ(ReadChar(file_), 'a') << "a failed read consumed nothing";
   CloseText(out);
   EXPECT_EQ(board_.Read("out"), "");
@@ -236,7 +235,7 @@ TEST_F(TextFileTest, SameFileIsFoundThroughAnyName) {
   board_.Write("other", "");
   for (const char* name : {"pcbfiles.lst", "./pcbfiles.lst", "soft", "hard"}) {
     OpenRead(file_, name);
-    ASSERT_EQ(TakeIoResult(), 0);
+    ASSERT_EQ(TakeIoResult(), DosError::None);
     EXPECT_TRUE(IsSameFile(file_, list)) << name;
     CloseText(file_);
   }

@@ -33,8 +33,6 @@ std::map<std::string, std::pair<std::string, std::int64_t>> Snapshot(const TempD
   return files;
 }
 
-int Number(DosError error) { return ErrorNumber(error); }
-
 std::string FatalLine(const std::string& output) {
   const size_t start = output.rfind("Runtime error ");
   return start == std::string::npos ? "<none>" : output.substr(start, 17);
@@ -70,7 +68,7 @@ TEST_F(Faults, TheListOnAFullDiskStopsWith101) {
   board_.Write("big.lst", std::string(1000, 'b'));
   board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
   ASSERT_EQ(symlink("/dev/full", (board_ / "pcbfiles.lst").c_str()), 0);
-  const ProgramRun run = Expect("exec \"$PROGRAM\"", Number(DosError::DiskFull));
+  const ProgramRun run = Expect("exec \"$PROGRAM\"", ErrorNumber(DosError::DiskFull));
   EXPECT_EQ(run.output.substr(0, run.output.find('\n')), "Adding big.lst to pcbfiles.lst");
 }
 
@@ -79,11 +77,11 @@ TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
     const char* path;
     int errorNumber;
   };
-  for (const Case& c : {Case{"adir", Number(DosError::AccessDenied)},
-                        Case{"nodir/x.lst", Number(DosError::PathNotFound)},
-                        Case{"a.lst/x", Number(DosError::PathNotFound)},
-                        Case{"none.lst", Number(DosError::FileNotFound)},
-                        Case{"./pcbfiles.lst", Number(DosError::AccessDenied)}}) {
+  for (const Case& c : {Case{"adir", ErrorNumber(DosError::AccessDenied)},
+                        Case{"nodir/x.lst", ErrorNumber(DosError::PathNotFound)},
+                        Case{"a.lst/x", ErrorNumber(DosError::PathNotFound)},
+                        Case{"none.lst", ErrorNumber(DosError::FileNotFound)},
+                        Case{"./pcbfiles.lst", ErrorNumber(DosError::AccessDenied)}}) {
     board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
     const ProgramRun run = Expect("exec \"$PROGRAM\"", c.errorNumber);
     EXPECT_EQ(run.output.find("Adding " + std::string(c.path)), std::string::npos) << c.path;
@@ -96,7 +94,7 @@ TEST_F(Faults, TooManyOpenFilesStopsWith4) {
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   // (The leak check of a sanitizer build needs descriptors of its own at exit.)
   Expect("ulimit -n 4 && ASAN_OPTIONS=detect_leaks=0 exec \"$PROGRAM\"",
-         Number(DosError::TooManyOpenFiles));
+         ErrorNumber(DosError::TooManyOpenFiles));
 }
 
 TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWasRead) {
@@ -106,8 +104,8 @@ TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWas
     const char* change;
     int errorNumber;
   };
-  for (const Case& c : {Case{"rm b.lst", Number(DosError::FileNotFound)},
-                        Case{"rm b.lst && mkdir b.lst", Number(DosError::AccessDenied)}}) {
+  for (const Case& c : {Case{"rm b.lst", ErrorNumber(DosError::FileNotFound)},
+                        Case{"rm b.lst && mkdir b.lst", ErrorNumber(DosError::AccessDenied)}}) {
     board_.Write("b.lst", "second\r\n");
     std::filesystem::remove_all(board_ / "b.lst");
     board_.Write("b.lst", "second\r\n");
@@ -138,7 +136,7 @@ TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
   const ProgramRun run = RunShell(board_.path(),
                                   "rc=$(mktemp) && { \"$PROGRAM\"; echo $? > \"$rc\"; } | true; "
                                   "code=$(cat \"$rc\"); rm \"$rc\"; exit $code");
-  EXPECT_EQ(run.exitCode, Number(DosError::HardwareFailure));
+  EXPECT_EQ(run.exitCode, ErrorNumber(DosError::HardwareFailure));
   EXPECT_TRUE(Snapshot(board_) == before);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << "the list is complete";
 }
@@ -148,8 +146,8 @@ TEST_F(Faults, AListThatIsALinkToAListingIsRefusedAndTheListingKept) {
   board_.Write("b.lst", "second\r\n");
   for (const char* makeLink : {"ln -s a.lst pcbfiles.lst", "ln a.lst pcbfiles.lst"}) {
     std::filesystem::remove(board_ / "pcbfiles.lst");
-    const ProgramRun run =
-        Expect(std::string(makeLink) + " && exec \"$PROGRAM\"", Number(DosError::AccessDenied));
+    const ProgramRun run = Expect(std::string(makeLink) + " && exec \"$PROGRAM\"",
+                                  ErrorNumber(DosError::AccessDenied));
     EXPECT_EQ(run.output.find("Adding"), std::string::npos) << makeLink;
     EXPECT_EQ(board_.Read("a.lst"), "first area\r\n") << makeLink;
   }
@@ -159,7 +157,7 @@ TEST_F(Faults, AWritePastTheFileSizeLimitStopsWith101) {
   const std::string listing(std::size_t{80} * 1024, 'b');
   board_.Write("big.lst", listing);
   board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
-  Expect("exec prlimit --fsize=10240 \"$PROGRAM\"", Number(DosError::DiskFull));
+  Expect("exec prlimit --fsize=10240 \"$PROGRAM\"", ErrorNumber(DosError::DiskFull));
   EXPECT_EQ(board_.Read("pcbfiles.lst"), (Heading("Big") + listing).substr(0, 10240));
 }
 
@@ -192,7 +190,7 @@ TEST_F(Faults, AFileWhoseIdentityCannotBeToldIsNeverCopiedIntoTheList) {
       "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=newfstatat -e "
       "inject=newfstatat:error=EIO:when=" +
           std::to_string(looks.size()) + " \"$PROGRAM\"",
-      Number(DosError::DeviceReadFault));
+      ErrorNumber(DosError::DeviceReadFault));
   EXPECT_EQ(board_.Read("pcbfiles.lst"), "") << "the listing was not copied";
 }
 
@@ -253,10 +251,10 @@ TEST_F(Faults, DosNamesThatCannotBeReadKeepTheExactNamesErrorAndADriveLetterIsPa
     const char* path;
     int errorNumber;
   };
-  for (const Case& c : {Case{"TWINS\\a.Lst", Number(DosError::FileNotFound)},
-                        Case{"NODIR\\X.LST", Number(DosError::FileNotFound)},
-                        Case{"C:\\PCB\\A.LST", Number(DosError::PathNotFound)},
-                        Case{"PCBFILES.LST", Number(DosError::AccessDenied)}}) {
+  for (const Case& c : {Case{"TWINS\\a.Lst", ErrorNumber(DosError::FileNotFound)},
+                        Case{"NODIR\\X.LST", ErrorNumber(DosError::FileNotFound)},
+                        Case{"C:\\PCB\\A.LST", ErrorNumber(DosError::PathNotFound)},
+                        Case{"PCBFILES.LST", ErrorNumber(DosError::AccessDenied)}}) {
     board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
     Expect("exec \"$PROGRAM\"", c.errorNumber);
     EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << c.path;
@@ -265,7 +263,7 @@ TEST_F(Faults, DosNamesThatCannotBeReadKeepTheExactNamesErrorAndADriveLetterIsPa
   std::filesystem::remove(board_ / "pcbfiles.lst");
   ASSERT_EQ(symlink("a.lst", (board_ / "pcbfiles.lst").c_str()), 0);
   board_.Write("pcbfile.cfg", ConfigFor({{"A.LST", "A"}}));
-  Expect("exec \"$PROGRAM\"", Number(DosError::AccessDenied));
+  Expect("exec \"$PROGRAM\"", ErrorNumber(DosError::AccessDenied));
   EXPECT_EQ(board_.Read("a.lst"), "first area\r\n");
 }
 

@@ -36,7 +36,7 @@ int ConfigReader(const std::uint8_t* data, std::size_t size) {
     ++leftOut;
   }
   Require(areaTable.areasLeftOut == leftOut, "the pairs left out are counted");
-  Require(pendingIoResult == 0, "no error pending");
+  Require(pendingIoResult == DosError::None, "no error pending");
   CloseConsole();
   return 0;
 }

@@ -34,7 +34,7 @@ int TextFileReading(const std::uint8_t* data, std::size_t size) {
   WriteScratchFile("listing", data, size);
   StartTextFiles();
   OpenRead(listing, "listing");
-  Require(TakeIoResult() == 0, "the listing opens");
+  Require(TakeIoResult() == DosError::None, "the listing opens");
 
   const std::string all(reinterpret_cast<const char*>(data), size);
   const std::string text = all.substr(0, all.find('\x1a'));
@@ -66,9 +66,9 @@ int TextFileReading(const std::uint8_t* data, std::size_t size) {
     ReadLine(listing, line, maxLength);
     Require(line.Text() == expected, "ReadLine gives the line up to its maximum");
   }
-  Require(pendingIoResult == 0, "no error pending");
+  Require(pendingIoResult == DosError::None, "no error pending");
   CloseText(listing);
-  Require(TakeIoResult() == 0, "the listing closes");
+  Require(TakeIoResult() == DosError::None, "the listing closes");
   return 0;
 }
 

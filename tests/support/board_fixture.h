@@ -10,6 +10,7 @@
 
 #include "runtime/console.h"
 #include "runtime/text_file.h"
+#include "tests/support/dos_error_printer.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::testing {
@@ -24,7 +25,7 @@ class BoardTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseConsole();
-    pendingIoResult = 0;
+    pendingIoResult = DosError::None;
     ASSERT_EQ(chdir(previousDirectory_), 0);
   }
 
