@@ -11,6 +11,7 @@
 
 #include "app/area_config.h"
 #include "runtime/dos_error.h"
+#include "tests/support/board_files.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/dos_error_printer.h"
 
@@ -28,7 +29,7 @@ void SetAreas(const Areas& areas) {
   }
 }
 
-std::string Heading(const std::string& title) { return "File Area: " + title + "\r\n\r\n"; }
+using testing::Heading;
 
 std::string AllBytesButEndOfText() {
   std::string bytes;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/console.h"
+#include "runtime/console_trace.h"
 #include "tests/support/board_fixture.h"
 
 namespace quill {

@@ -1,4 +1,5 @@
 #include "runtime/console.h"
+#include "runtime/console_trace.h"
 
 #include <cstring>
 
@@ -236,7 +237,6 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows) {
   console.device = FileDevice::Console;
   console.output = &consoleDevice;
   console.mode = FileMode::Writing;
-  console.handle = handle;
   console.standardStream = true;
   InstallSignalHandlers(mode != ConsoleMode::ModelOnly);
   SetInterruptedWaitHook(RedrawIfRequested);

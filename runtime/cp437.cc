@@ -267,7 +267,10 @@ const std::uint16_t cp437ToUnicode[256] = {
 namespace quill {
 
 int EncodeGlyphUtf8(std::uint8_t glyph, char* out) {
-  const std::uint16_t codePoint = cp437ToUnicode[glyph];
+  return EncodeUtf8(cp437ToUnicode[glyph], out);
+}
+
+int EncodeUtf8(char16_t codePoint, char* out) {
   if (codePoint < 0x80) {
     out[0] = static_cast<char>(codePoint);
     return 1;

@@ -16,4 +16,9 @@ inline constexpr int MaxGlyphUtf8Length = 3;
 /// bytes) and returns its length.
 int EncodeGlyphUtf8(std::uint8_t glyph, char* out);
 
+/// Writes the UTF-8 form of a code point of the Basic Multilingual Plane (as
+/// every glyph is) to `out` (room for MaxGlyphUtf8Length bytes) and returns
+/// its length.
+int EncodeUtf8(char16_t codePoint, char* out);
+
 }  // namespace quill

@@ -4,16 +4,12 @@
 
 #include <ostream>
 #include <string>
+#include "tests/support/screen_text.h"
 
 namespace quill {
 namespace {
 
-std::string RowText(const Screen& screen, int row) {
-  std::string text;
-  for (const Cell& cell : screen.cells[row - 1]) text += static_cast<char>(cell.glyph);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+std::string RowText(const Screen& screen, int row) { return testing::RowBytes(screen, row); }
 
 void Put(Screen& screen, const std::string& bytes) {
   for (char c : bytes) PutByte(screen, static_cast<std::uint8_t>(c));

@@ -76,8 +76,7 @@ void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]) {
   path[length] = '\0';
 }
 
-void ResetFile(TextFile& file, ByteView name) {
-  file.name.Assign(name);
+void ResetFile(TextFile& file) {
   file.device = FileDevice::Disk;
   file.standardStream = false;
   file.physicalEnd = false;
@@ -184,7 +183,7 @@ void OpenRead(TextFile& file, ByteView name) {
   if (file.mode != FileMode::Closed) CloseText(file);
   char path[MaxFileNameLength + 1];
   CopyName(name, path);
-  ResetFile(file, name);
+  ResetFile(file);
   if (path[0] == '\0') {
     file.handle = StandardInputHandle();
     file.standardStream = true;
@@ -216,7 +215,7 @@ void CreateWrite(TextFile& file, ByteView name) {
   if (file.mode != FileMode::Closed) CloseText(file);
   char path[MaxFileNameLength + 1];
   CopyName(name, path);
-  ResetFile(file, name);
+  ResetFile(file);
   if (path[0] == '\0') {
     file.handle = StandardOutputHandle();
     file.standardStream = true;

@@ -39,7 +39,6 @@ struct OutputDevice {
 };
 
 struct TextFile {
-  ByteString<MaxFileNameLength> name;
   FileMode mode = FileMode::Closed;
   FileDevice device = FileDevice::Disk;
   bool standardStream = false;  // standard input or output: never closed

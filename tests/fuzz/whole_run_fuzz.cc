@@ -13,6 +13,7 @@
 #include "app/area_config.h"
 #include "app/master_list.h"
 #include "runtime/console.h"
+#include "runtime/console_trace.h"
 #include "runtime/dos_error.h"
 #include "tests/fuzz/config_model.h"
 #include "tests/fuzz/fuzz_files.h"

@@ -11,6 +11,7 @@
 #include "runtime/console.h"
 #include "runtime/text_file.h"
 #include "tests/support/dos_error_printer.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::testing {
@@ -38,12 +39,7 @@ class BoardTest : public ::testing::Test {
   }
 
   /// Row `row` of the console screen as its bytes, trailing blanks trimmed.
-  static std::string ScreenRow(int row) {
-    std::string text;
-    for (const Cell& cell : ConsoleScreen().cells[row - 1]) text += static_cast<char>(cell.glyph);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
+  static std::string ScreenRow(int row) { return RowBytes(ConsoleScreen(), row); }
 
   TempDir board_;
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "runtime/cp437.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,16 +33,9 @@ int ToInt(const std::string& text) {
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  // A terminal cell shows a glyph of the Basic Multilingual Plane.
+  char bytes[MaxGlyphUtf8Length];
+  out.append(bytes, static_cast<std::size_t>(EncodeUtf8(static_cast<char16_t>(c), bytes)));
 }
 
 void ApplySgr(const std::vector<int>& params, TerminalCell& pen) {
