@@ -22,8 +22,7 @@ TEST(BenchmarkBoard, TheShellLoopWritesTheSameListAsTheProgram) {
   ASSERT_EQ(RunShell(board.path(), "bash peer.sh").exitCode, 0);
   ASSERT_EQ(RunProgram(board.path()).exitCode, 0);
   const std::string list = board.Read("pcbfiles.lst");
-  EXPECT_EQ(list.size(),
-            std::size_t{7} * 3000 - 64 + 7 * Heading("Area 1 \xcd Uploads").size());
+  EXPECT_EQ(list.size(), std::size_t{7} * 3000 - 64 + 7 * Heading("Area 1 \xcd Uploads").size());
   EXPECT_TRUE(list == board.Read("peer.lst")) << "the lists differ";
 }
 

@@ -230,9 +230,11 @@ int RunInProcess() {
 
   consoleTrace = ConsoleTrace{};
   for (TextFile* file : {&configFile, &listingFile, &masterList}) {
-    if (file->mode != FileMode::Closed && !file->standardStream) close(file->handle);
+    if (file->mode != FileMode::Closed && !file->standardStream) {
+      CloseFileHandle(file->handle, IoDirection::Read);
+    }
     file->mode = FileMode::Closed;
-    file->handle = -1;
+    file->handle = NoFileHandle;
   }
   dup2(savedInput, STDIN_FILENO);
   dup2(savedOutput, STDOUT_FILENO);
