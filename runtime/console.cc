@@ -168,10 +168,6 @@ FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
 // at once and echoes nothing itself; Ctrl-Z is a key, not a stop.
 const InputDevice keyboard{ReadTypedInput, BeginTypedInput, EndTypedInput};
 
-}  // namespace
-
-namespace {
-
 // Draws the screen again when the terminal asked for it (SIGCONT, SIGWINCH);
 // called where the program waits: in pauses and in interrupted file waits. A
 // failure stays in the sink for the next write statement to report.
@@ -234,7 +230,6 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows) {
   state.sink.stopWaitLeftMs = StopWaitMs;
   state.sink.length = 0;
   console = TextFile{};
-  console.device = FileDevice::Console;
   console.output = &consoleDevice;
   console.mode = FileMode::Writing;
   console.standardStream = true;

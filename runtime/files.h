@@ -10,6 +10,9 @@
 
 namespace quill {
 
+/// The longest file name the system is given: a DOS path's 79 characters.
+inline constexpr std::size_t MaxFileNameLength = 79;
+
 /// A file as the operating system knows it: a descriptor on POSIX.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle NoFileHandle = -1;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "runtime/cp437.h"
 #include "runtime/stop_request.h"

@@ -42,27 +42,29 @@ void ForgetWriting(const TextFile& file) {
   }
 }
 
-// A system call that a signal interrupted is repeated (true), unless the
-// signal was the break key or one that ends the process: then the stop is
-// left pending for the end of the program to act on (false). A terminal back
-// from a stop is drawn again meanwhile.
-bool RepeatUnlessStopped() {
-  // (The drawing may itself be cut short by the break: the request is looked
-  // at after it.)
-  if (interruptedWaitHook != nullptr) interruptedWaitHook();
-  if (!StopRequested()) return true;
-  SetIoError(DosError::StopRequested);
-  return false;
-}
-
-// Every block transfer is a point where a break or an ending signal stops the
-// transfers, as DOS does with BREAK ON: a copy that never ends can still be
-// ended.
-bool AtBlockTransfer() {
+// A recorded break or ending signal stops the transfers: the stop is left
+// pending for the end of the program to act on, and the answer is false.
+// Asked at every block transfer, as DOS does with BREAK ON (a copy that never
+// ends can still be ended), and before an interrupted call is repeated.
+bool GoOnUnlessStopped() {
   if (!StopRequested()) [[likely]]
     return true;
   SetIoError(DosError::StopRequested);
   return false;
+}
+
+// Makes a system call through the files seam, repeated when a signal cut it
+// short; a terminal back from a stop is drawn again meanwhile (the drawing
+// may itself be cut short by the break, so the stop is looked at after it).
+// Interrupted comes back only when the program is to stop.
+template <typename Call>
+FileOutcome Repeated(Call call) {
+  for (;;) {
+    const FileOutcome outcome = call();
+    if (outcome.status != FileStatus::Interrupted) return outcome;
+    if (interruptedWaitHook != nullptr) interruptedWaitHook();
+    if (!GoOnUnlessStopped()) return outcome;
+  }
 }
 
 // The name as the operating system takes it: at most 79 bytes, ended early
@@ -77,7 +79,6 @@ void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]) {
 }
 
 void ResetFile(TextFile& file) {
-  file.device = FileDevice::Disk;
   file.standardStream = false;
   file.physicalEnd = false;
   file.handle = NoFileHandle;
@@ -94,12 +95,9 @@ void WriteBuffer(TextFile& file, std::uint32_t count) {
     file.position = 0;
     return;
   }
-  FileOutcome outcome;
-  for (;;) {
-    outcome = WriteFileBytes(file.handle, file.buffer, count);
-    if (outcome.status != FileStatus::Interrupted) break;
-    if (!RepeatUnlessStopped()) return;
-  }
+  const FileOutcome outcome =
+      Repeated([&file, count] { return WriteFileBytes(file.handle, file.buffer, count); });
+  if (outcome.status == FileStatus::Interrupted) return;
   file.position = 0;
   if (outcome.status == FileStatus::Failed) {
     SetIoError(outcome.error);
@@ -117,14 +115,12 @@ bool Refill(TextFile& file) {
                                              : DosError::FileNotOpenForInput);
     return false;
   }
-  if (file.physicalEnd || !AtBlockTransfer()) return false;
-  FileOutcome outcome;
-  for (;;) {
-    outcome = file.input != nullptr ? file.input->read(file.buffer, TextBufferSize)
-                                    : ReadFileBytes(file.handle, file.buffer, TextBufferSize);
-    if (outcome.status != FileStatus::Interrupted) break;
-    if (!RepeatUnlessStopped()) return false;
-  }
+  if (file.physicalEnd || !GoOnUnlessStopped()) return false;
+  const FileOutcome outcome = Repeated([&file] {
+    return file.input != nullptr ? file.input->read(file.buffer, TextBufferSize)
+                                 : ReadFileBytes(file.handle, file.buffer, TextBufferSize);
+  });
+  if (outcome.status == FileStatus::Interrupted) return false;
   file.position = 0;
   if (outcome.status == FileStatus::Failed) {
     file.filled = 0;
@@ -151,7 +147,7 @@ void AppendToBuffer(TextFile& file, ByteView bytes) {
     std::memcpy(file.buffer + file.position, bytes.data + i, count);
     file.position = static_cast<std::uint32_t>(file.position + count);
     i += count;
-    if (file.position == TextBufferSize && AtBlockTransfer()) WriteBuffer(file, TextBufferSize);
+    if (file.position == TextBufferSize && GoOnUnlessStopped()) WriteBuffer(file, TextBufferSize);
   }
 }
 
@@ -197,11 +193,8 @@ void OpenRead(TextFile& file, ByteView name) {
     return;
   }
   FileHandle handle = NoFileHandle;
-  FileOutcome outcome;
-  for (;;) {
-    outcome = OpenFileForReading(path, handle);
-    if (outcome.status != FileStatus::Interrupted || !RepeatUnlessStopped()) break;
-  }
+  const FileOutcome outcome =
+      Repeated([&path, &handle] { return OpenFileForReading(path, handle); });
   if (outcome.status != FileStatus::Done) {
     SetIoError(outcome.error);
     return;
@@ -221,11 +214,8 @@ void CreateWrite(TextFile& file, ByteView name) {
     file.standardStream = true;
   } else {
     FileHandle handle = NoFileHandle;
-    FileOutcome outcome;
-    for (;;) {
-      outcome = CreateFileForWriting(path, handle);
-      if (outcome.status != FileStatus::Interrupted || !RepeatUnlessStopped()) break;
-    }
+    const FileOutcome outcome =
+        Repeated([&path, &handle] { return CreateFileForWriting(path, handle); });
     if (outcome.status != FileStatus::Done) {
       SetIoError(outcome.error);
       return;
@@ -243,7 +233,7 @@ void CloseText(TextFile& file) {
     return;
   }
   const bool writing = file.mode == FileMode::Writing;
-  if (writing && file.device == FileDevice::Disk) {
+  if (writing && file.output == nullptr) {
     ForgetWriting(file);
     WriteBuffer(file, file.position);
   }
@@ -255,7 +245,7 @@ void CloseText(TextFile& file) {
     if (file.input != nullptr && file.input->closed != nullptr) file.input->closed();
   }
   // A close that fails is the last chance to hear of a write that failed.
-  if (!file.standardStream && file.device == FileDevice::Disk) {
+  if (!file.standardStream && file.output == nullptr) {
     const DosError error =
         CloseFileHandle(file.handle, writing ? IoDirection::Write : IoDirection::Read);
     if (error != DosError::None) SetIoError(error);
@@ -326,7 +316,6 @@ void CopyTextRun(TextFile& from, TextFile& to) {
       from.position >= from.filled) {
     return;
   }
-  if (!CheckWritable(to)) return;
   const std::uint8_t* start = from.buffer + from.position;
   std::uint32_t count = from.filled - from.position;
   if (const void* end = std::memchr(start, EndOfTextByte, count)) {
@@ -338,12 +327,13 @@ void CopyTextRun(TextFile& from, TextFile& to) {
     from.position += count;
     return;
   }
+  if (!CheckWritable(to)) return;
   const std::uint32_t room = TextBufferSize - to.position;
   if (count > room) count = room;
   std::memcpy(to.buffer + to.position, start, count);
   to.position += count;
   from.position += count;
-  if (to.position == TextBufferSize && AtBlockTransfer()) WriteBuffer(to, TextBufferSize);
+  if (to.position == TextBufferSize && GoOnUnlessStopped()) WriteBuffer(to, TextBufferSize);
 }
 
 void FlushFilesOpenForWriting() {
@@ -362,7 +352,7 @@ void FlushFilesOpenForWriting() {
 bool IsSameFile(const TextFile& a, const TextFile& b) {
   if (pendingIoResult != DosError::None) return false;
   if (a.mode == FileMode::Closed || b.mode == FileMode::Closed) return false;
-  if (a.device != FileDevice::Disk || b.device != FileDevice::Disk) return false;
+  if (a.output != nullptr || b.output != nullptr) return false;
   bool same = false;
   const DosError error = AreSameFile(a.handle, b.handle, same);
   // A file whose identity cannot be told might be the other one: the check

@@ -13,13 +13,9 @@
 namespace quill {
 
 inline constexpr std::uint16_t TextBufferSize = 128;
-inline constexpr std::size_t MaxFileNameLength = 79;
 inline constexpr std::uint8_t EndOfTextByte = 0x1A;
 
 enum class FileMode : std::uint8_t { Closed, Reading, Writing };
-
-/// Where a file's bytes go: a descriptor, or the console screen.
-enum class FileDevice : std::uint8_t { Disk, Console };
 
 /// A device that standard input reads from in place of its descriptor: the
 /// console's keyboard, while standard input is the terminal it draws on.
@@ -40,12 +36,11 @@ struct OutputDevice {
 
 struct TextFile {
   FileMode mode = FileMode::Closed;
-  FileDevice device = FileDevice::Disk;
   bool standardStream = false;  // standard input or output: never closed
   bool physicalEnd = false;     // reading: the descriptor reported its end
   FileHandle handle = NoFileHandle;
   const InputDevice* input = nullptr;    // reading standard input through a device
-  const OutputDevice* output = nullptr;  // writing to a device (the console)
+  const OutputDevice* output = nullptr;  // writing to a device (the console), not a descriptor
   std::uint32_t position = 0;            // next byte of the buffer to read or to fill
   std::uint32_t filled = 0;              // reading: bytes in the buffer; 0 otherwise
   std::uint8_t buffer[TextBufferSize] = {};

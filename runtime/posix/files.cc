@@ -16,8 +16,6 @@ namespace quill {
 
 namespace {
 
-constexpr std::size_t MaxPathLength = 79;
-
 int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
 bool NameNotFound(int errnoValue) { return errnoValue == ENOENT || errnoValue == ENOTDIR; }
@@ -31,10 +29,9 @@ DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
   if (error != DosError::FileNotFound) return error;
   const char* lastSlash = std::strrchr(path, '/');
   if (lastSlash == nullptr) return error;
-  char directory[MaxPathLength + 1];
+  char directory[MaxFileNameLength + 1];
   std::size_t directoryLength = static_cast<std::size_t>(lastSlash - path);
   if (directoryLength == 0) directoryLength = 1;  // "/name": the root
-  if (directoryLength > MaxPathLength) return DosError::PathNotFound;
   std::memcpy(directory, path, directoryLength);
   directory[directoryLength] = '\0';
   struct stat status {};
@@ -47,7 +44,7 @@ DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
 int StatListingName(const char* path, struct stat& status) {
   if (stat(path, &status) == 0) return 0;
   if (!NameNotFound(errno)) return -1;
-  char dosPath[MaxPathLength + 1];
+  char dosPath[MaxFileNameLength + 1];
   if (!ResolveDosName(path, dosPath, sizeof dosPath)) return -1;
   return stat(dosPath, &status);
 }
@@ -81,7 +78,7 @@ FileOutcome OpenFileForReading(const char* path, FileHandle& handle) {
     // drive letter stands for no directory of this system.
     if (HasDriveLetter(path)) return Failed(DosError::PathNotFound);
     const int exactError = errno;
-    char dosPath[MaxPathLength + 1];
+    char dosPath[MaxFileNameLength + 1];
     const bool found = ResolveDosName(path, dosPath, sizeof dosPath);
     if (found) descriptor = open(dosPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (found && descriptor < 0 && errno == EINTR) return Interrupted();

@@ -73,6 +73,8 @@ TEST_F(Faults, TheListOnAFullDiskStopsWith101) {
 }
 
 TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
+  board_.Write("twins/a.lst", "");
+  board_.Write("twins/A.LST", "");
   struct Case {
     const char* path;
     int errorNumber;
@@ -81,7 +83,14 @@ TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
                         Case{"nodir/x.lst", ErrorNumber(DosError::PathNotFound)},
                         Case{"a.lst/x", ErrorNumber(DosError::PathNotFound)},
                         Case{"none.lst", ErrorNumber(DosError::FileNotFound)},
-                        Case{"./pcbfiles.lst", ErrorNumber(DosError::AccessDenied)}}) {
+                        Case{"./pcbfiles.lst", ErrorNumber(DosError::AccessDenied)},
+                        // Names written on DOS: a DOS reading that finds no
+                        // single file keeps the exact name's error; a drive
+                        // letter is path not found.
+                        Case{"TWINS\\a.Lst", ErrorNumber(DosError::FileNotFound)},
+                        Case{"NODIR\\X.LST", ErrorNumber(DosError::FileNotFound)},
+                        Case{"C:\\PCB\\A.LST", ErrorNumber(DosError::PathNotFound)},
+                        Case{"PCBFILES.LST", ErrorNumber(DosError::AccessDenied)}}) {
     board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
     const ProgramRun run = Expect("exec \"$PROGRAM\"", c.errorNumber);
     EXPECT_EQ(run.output.find("Adding " + std::string(c.path)), std::string::npos) << c.path;
@@ -244,23 +253,7 @@ TEST_P(EndingSignals, LeaveTheTranscriptAndTheListAsFarAsTheyGot) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n" + Heading("From a pipe"));
 }
 
-TEST_F(Faults, DosNamesThatCannotBeReadKeepTheExactNamesErrorAndADriveLetterIsPathNotFound) {
-  board_.Write("twins/a.lst", "");
-  board_.Write("twins/A.LST", "");
-  struct Case {
-    const char* path;
-    int errorNumber;
-  };
-  for (const Case& c : {Case{"TWINS\\a.Lst", ErrorNumber(DosError::FileNotFound)},
-                        Case{"NODIR\\X.LST", ErrorNumber(DosError::FileNotFound)},
-                        Case{"C:\\PCB\\A.LST", ErrorNumber(DosError::PathNotFound)},
-                        Case{"PCBFILES.LST", ErrorNumber(DosError::AccessDenied)}}) {
-    board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
-    Expect("exec \"$PROGRAM\"", c.errorNumber);
-    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << c.path;
-  }
-  // The link check sees the file the DOS reading finds.
-  std::filesystem::remove(board_ / "pcbfiles.lst");
+TEST_F(Faults, TheLinkCheckSeesTheFileThatTheDosReadingOfANameFinds) {
   ASSERT_EQ(symlink("a.lst", (board_ / "pcbfiles.lst").c_str()), 0);
   board_.Write("pcbfile.cfg", ConfigFor({{"A.LST", "A"}}));
   Expect("exec \"$PROGRAM\"", ErrorNumber(DosError::AccessDenied));
