@@ -1,7 +1,12 @@
 #include "app/area_config.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/posix_only.h"
+#if QUILL_POSIX_TESTS  // Linux only: death tests that see the test's files (fork)
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <ostream>
 #include <string>
@@ -104,6 +109,7 @@ TEST_F(AreaConfigLimits, PairsBeyondAHundredAreLeftOutAndSaidSo) {
   EXPECT_EQ(CurrentAttribute(), NormalAttribute());
 }
 
+#if QUILL_POSIX_TESTS  // Linux only: the death test must see the files made before it (fork)
 class AreaConfigMissing : public testing::BoardTest {};
 
 TEST_F(AreaConfigMissing, AConfigurationThatCannotBeOpenedIsReportedAndEndsWithZero) {
@@ -135,6 +141,7 @@ TEST_F(AreaConfigMissing, AConfigurationThatCannotBeOpenedIsReportedAndEndsWithZ
     EXPECT_EQ(dir.Read("screen"), "earlier text\nConfig File Not Found!\n") << c.name;
   }
 }
+#endif
 
 }  // namespace
 }  // namespace quill

@@ -1,8 +1,12 @@
 #include "app/master_list.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "tests/support/posix_only.h"
+#if QUILL_POSIX_TESTS  // Linux only: descriptors, links, death tests that see the test's files
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <ostream>
 #include <string>
@@ -122,6 +126,7 @@ TEST_F(MasterList, APathOver79CharactersOpensItsFirst79AndShowsTheWholePath) {
   EXPECT_EQ(ScreenRow(2), line.substr(80));
 }
 
+#if QUILL_POSIX_TESTS  // Linux only: standard input by descriptor, links, death tests (fork)
 TEST_F(MasterList, AnEmptyPathReadsStandardInputAndLeavesItOpen) {
   board_.Write("stdin",
                "piped\r\nlines\x1a"
@@ -219,6 +224,7 @@ TEST_F(MasterList, AListLinkedToAnyOtherFileIsWrittenThroughTheLink) {
   EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(board_.Read("downloads/index.txt"), Heading("A") + "x\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace quill

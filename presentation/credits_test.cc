@@ -7,6 +7,7 @@
 #include "runtime/console.h"
 #include "runtime/console_trace.h"
 #include "tests/support/board_fixture.h"
+#include "tests/support/posix_only.h"
 
 namespace quill {
 namespace {
@@ -99,6 +100,7 @@ TEST_F(Credits, AtTheBottomOfTheWindowTheWindowScrollsAndTheLayoutHolds) {
   }
 }
 
+#if QUILL_POSIX_TESTS  // Linux only: the death test must see the files made before it (fork)
 TEST_F(Credits, ABreakDuringAnyPauseEndsTheProgramWith255AfterTheNextDrawing) {
   for (int pause = 1; pause <= 10; ++pause) {
     EXPECT_EXIT(
@@ -122,6 +124,7 @@ TEST_F(Credits, ABreakDuringAnyPauseEndsTheProgramWith255AfterTheNextDrawing) {
     }
   }
 }
+#endif
 
 }  // namespace
 }  // namespace quill

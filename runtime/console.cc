@@ -207,7 +207,8 @@ void StartConsole() {
     int columns = ScreenColumns;
     int rows = DefaultScreenRows;
     MeasureTerminal(StandardOutputHandle(), columns, rows);
-    StartConsoleFor(ConsoleMode::Terminal, StandardOutputHandle(), rows);
+    StartConsoleFor(ConsoleMode::Terminal, StandardOutputHandle(), rows,
+                    TerminalNormalAttribute(StandardOutputHandle()));
     state.view.columns = columns;
     state.view.rows = rows;
     // A listing typed at the keyboard is DOS console input.
@@ -218,10 +219,10 @@ void StartConsole() {
   }
 }
 
-void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows) {
+void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t normalAttribute) {
   state.started = true;
   state.mode = mode;
-  state.normalAttribute = LightGreyOnBlack;
+  state.normalAttribute = normalAttribute;
   ResetScreen(state.screen, rows, state.normalAttribute);
   state.view = TerminalView{};
   state.view.rows = state.screen.rows;

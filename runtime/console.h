@@ -21,11 +21,14 @@ enum class ConsoleMode : std::uint8_t {
 extern TextFile console;
 
 /// Starts the console on standard output: Terminal when it is a terminal,
-/// Transcript otherwise. The normal attribute is light grey on black.
+/// Transcript otherwise. The normal attribute is the one the terminal shows
+/// at the start where it can be read (a Windows console), else light grey on
+/// black.
 void StartConsole();
 
 /// Starts the console in `mode` on `handle` with a screen of `rows` rows.
-void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows);
+void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows,
+                     std::uint8_t normalAttribute = LightGreyOnBlack);
 
 void ClearWindow();
 

@@ -1,14 +1,20 @@
 #include "runtime/console.h"
 #include "runtime/fatal_stop.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/files.h"
+#include "tests/support/posix_only.h"
+#if QUILL_POSIX_TESTS  // Linux only: pipes and signals
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <string>
 #include <thread>
+#endif
 
 #include "runtime/stop_request.h"
 #include "tests/support/dos_error_printer.h"
@@ -70,8 +76,8 @@ TEST_F(ConsoleTest, WriteStatementsFollowTheByteRulesAndTheCurrentAttribute) {
 
 TEST(ConsoleTranscript, IsPlainTextRowByRowWithoutEscapeSequences) {
   TempDir dir;
-  const int handle = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(handle, 0);
+  FileHandle handle = NoFileHandle;
+  ASSERT_EQ(CreateFileForWriting((dir / "out").c_str(), handle).status, FileStatus::Done);
   StartTextFiles();
   StartConsoleFor(ConsoleMode::Transcript, handle, 25);
   for (int i = 1; i <= 30; ++i) WriteLine(console, {"line ", ByteView(std::to_string(i))});
@@ -80,7 +86,7 @@ TEST(ConsoleTranscript, IsPlainTextRowByRowWithoutEscapeSequences) {
   MoveCursor(10, 1);
   WriteText(console, "X");
   const ConsoleClosing closing = CloseConsole();
-  close(handle);
+  CloseFileHandle(handle, IoDirection::Write);
   EXPECT_EQ(closing.error, DosError::None);
   EXPECT_FALSE(closing.breakTaken);
   std::string expected;
@@ -91,6 +97,7 @@ TEST(ConsoleTranscript, IsPlainTextRowByRowWithoutEscapeSequences) {
   EXPECT_EQ(dir.Read("out"), expected);
 }
 
+#if QUILL_POSIX_TESTS  // Linux only: a closed pipe, SIGINT and other signals
 TEST(ConsoleTranscript, AWriteThatFailsIsAnErrorNumber) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
@@ -139,6 +146,7 @@ TEST(ConsolePause, WaitsItsFullTimeThroughSignals) {
   interrupter.join();
   EXPECT_GE(waited, std::chrono::milliseconds(120));
 }
+#endif
 
 }  // namespace
 }  // namespace quill

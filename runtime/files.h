@@ -1,6 +1,6 @@
 // The operating system's files, as the text files use them: one of the two
 // seams through which the runtime reaches the system (the other is
-// terminal.h). The implementation for POSIX systems is in posix/.
+// terminal.h). The implementations are in posix/ and windows/.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,8 @@ namespace quill {
 /// The longest file name the system is given: a DOS path's 79 characters.
 inline constexpr std::size_t MaxFileNameLength = 79;
 
-/// A file as the operating system knows it: a descriptor on POSIX.
+/// A file as the operating system knows it: a descriptor on POSIX, a HANDLE
+/// on Windows.
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle NoFileHandle = -1;
 
@@ -64,9 +65,5 @@ bool NameTheSameFile(const char* existingPath, const char* otherPath);
 
 /// Writes all of `text` to standard output, as far as it takes it.
 void WriteAllToStandardOutput(const char* text, std::size_t length);
-
-/// The DOS error number for an errno value. ENOENT always gives FileNotFound:
-/// telling a missing directory from a missing file needs the path.
-DosError DosErrorFromErrno(int errnoValue, IoDirection direction);
 
 }  // namespace quill

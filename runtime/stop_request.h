@@ -4,22 +4,29 @@
 // file, a wait that a signal cut short).
 #pragma once
 
-#include <csignal>
+#include <atomic>
 
 namespace quill {
 
-/// Set when the break key (SIGINT) was pressed and not yet acted upon.
-extern volatile std::sig_atomic_t breakRequested;
+// Both flags are set by a signal handler on POSIX and by the console's
+// control handler, which runs on a thread of its own, on Windows: lock-free
+// atomics serve both.
+static_assert(std::atomic<int>::is_always_lock_free);
 
-/// The number of a signal that ends the process (SIGTERM, SIGHUP, ...) that
+/// Set when the break key (SIGINT; Ctrl-C or Ctrl-Break on Windows) was
+/// pressed and not yet acted upon.
+extern std::atomic<int> breakRequested;
+
+/// The number of a signal that ends the process (SIGTERM, SIGHUP, ...; on
+/// Windows the console's close, logoff and shutdown events, as SIGTERM) that
 /// arrived and was not yet acted upon; 0 when none did.
-extern volatile std::sig_atomic_t endingSignal;
+extern std::atomic<int> endingSignal;
 
 /// Set when the program's end has begun: a request that arrives meanwhile
 /// changes nothing, and the end never starts twice.
 extern bool programEnding;
 
 /// True when either request waits to be acted upon.
-inline bool StopRequested() { return (breakRequested | endingSignal) != 0; }
+inline bool StopRequested() { return (breakRequested.load() | endingSignal.load()) != 0; }
 
 }  // namespace quill

@@ -5,7 +5,7 @@
 // posix/.
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +18,10 @@ bool IsTerminal(FileHandle handle);
 
 /// The size of the terminal `handle`; 80 by 25 when it cannot be told.
 void MeasureTerminal(FileHandle handle, int& columns, int& rows);
+
+/// The DOS attribute in effect on the terminal `handle` as the program
+/// starts: light grey on black where it cannot be read (POSIX terminals).
+std::uint8_t TerminalNormalAttribute(FileHandle handle);
 
 /// Writes up to `count` bytes to the terminal (or the pipe or file that
 /// stands for it), as WriteFileBytes does.
@@ -38,7 +42,7 @@ std::int64_t MonotonicMs();
 bool SleepUntilMs(std::int64_t deadlineMs);
 
 /// Set by SIGCONT and SIGWINCH: the terminal may show something else now.
-extern volatile std::sig_atomic_t terminalRedrawRequested;
+extern std::atomic<int> terminalRedrawRequested;
 
 /// Records SIGINT as a break request from now on, and, with
 /// `endingSignalsToo`, every signal whose default action ends the process

@@ -1,4 +1,4 @@
-#include "runtime/files.h"
+#include "runtime/posix/errno_table.h"
 
 #include <cerrno>
 

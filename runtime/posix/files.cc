@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "runtime/posix/dos_name.h"
+#include "runtime/posix/errno_table.h"
 
 namespace quill {
 

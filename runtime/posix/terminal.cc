@@ -6,16 +6,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 
+#include "runtime/posix/errno_table.h"
 #include "runtime/stop_request.h"
 
 namespace quill {
 
-volatile std::sig_atomic_t breakRequested = 0;
-volatile std::sig_atomic_t endingSignal = 0;
-volatile std::sig_atomic_t terminalRedrawRequested = 0;
+std::atomic<int> breakRequested = 0;
+std::atomic<int> endingSignal = 0;
+std::atomic<int> terminalRedrawRequested = 0;
 bool programEnding = false;
 
 namespace {
@@ -259,6 +261,9 @@ void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
     if (size.ws_row > 0) rows = size.ws_row;
   }
 }
+
+// A terminal does not say which colours it draws in: the DOS default.
+std::uint8_t TerminalNormalAttribute(FileHandle) { return 0x07; }
 
 FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count) {
   const ssize_t written = write(static_cast<int>(handle), bytes, count);

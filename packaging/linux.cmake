@@ -1,0 +1,60 @@
+# The Linux installation and its Debian package.
+
+# Installation: the program, its manual page, and beside the licence the
+# copyright and changelog files that a Debian package carries. The version in
+# the manual page and the changelog is project()'s.
+include(GNUInstallDirs)
+install(TARGETS quillaborontesvarnique RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(QUILL_MANUAL ${CMAKE_CURRENT_BINARY_DIR}/man/quillaborontesvarnique.1)
+configure_file(doc/quillaborontesvarnique.1.in ${QUILL_MANUAL} @ONLY)
+set(QUILL_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog)
+configure_file(packaging/changelog.in ${QUILL_CHANGELOG} @ONLY)
+install(FILES LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+find_program(GZIP_PROGRAM gzip)
+if(GZIP_PROGRAM)
+  # Manual pages and changelogs go compressed, as Debian's policy wants them.
+  set(QUILL_MANUAL_GZ ${QUILL_MANUAL}.gz)
+  set(QUILL_CHANGELOG_GZ ${QUILL_CHANGELOG}.gz)
+  add_custom_command(OUTPUT ${QUILL_MANUAL_GZ}
+    COMMAND ${GZIP_PROGRAM} -9nkf ${QUILL_MANUAL}
+    DEPENDS ${QUILL_MANUAL}
+    VERBATIM)
+  add_custom_command(OUTPUT ${QUILL_CHANGELOG_GZ}
+    COMMAND ${GZIP_PROGRAM} -9nkf ${QUILL_CHANGELOG}
+    DEPENDS ${QUILL_CHANGELOG}
+    VERBATIM)
+  add_custom_target(manual ALL DEPENDS ${QUILL_MANUAL_GZ} ${QUILL_CHANGELOG_GZ})
+  install(FILES ${QUILL_MANUAL_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${QUILL_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${QUILL_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${QUILL_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# Packaging: cpack -G DEB in the build directory makes the Debian package.
+set(QUILL_PACKAGE_MAINTAINER "Quillaborontesvarnique developers <developers@quillaborontesvarnique.example>"
+    CACHE STRING "Maintainer named in the packages")
+set(CPACK_PACKAGE_NAME quillaborontesvarnique)
+set(CPACK_PACKAGE_VENDOR "Quillaborontesvarnique")
+set(CPACK_PACKAGE_CONTACT ${QUILL_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS master file list builder")
+# The extended description of the package, one line of the control file each.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Reads the file areas named in pcbfile.cfg and copies each area's listing,"
+  "unchanged and in order, into one master file list, pcbfiles.lst, under a"
+  "File Area heading, in DOS text conventions (CR LF, 0x1A as end of text,"
+  "code page 437). Draws a DOS-style 80-column screen on a terminal and writes"
+  "a plain transcript when run in a batch.")
+set(CPACK_RESOURCE_FILE_README ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILL_PACKAGE_MAINTAINER})
+find_program(DPKG_SHLIBDEPS_PROGRAM dpkg-shlibdeps)
+if(DPKG_SHLIBDEPS_PROGRAM)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+endif()
+include(CPack)

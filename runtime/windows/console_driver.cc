@@ -1,0 +1,287 @@
+#include "runtime/windows/console_driver.h"
+
+namespace quill {
+
+namespace {
+
+constexpr WORD ForegroundBits = 0x0F;
+constexpr WORD BackgroundBits = 0x70;
+constexpr WORD BackgroundIntensity = 0x80;
+
+// ANSI colour numbers in DOS order and back: the mapping is its own inverse.
+constexpr WORD dosColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+enum class ParseState : std::uint8_t { Text, Escape, Parameters };
+
+struct Driver {
+  HANDLE output = INVALID_HANDLE_VALUE;
+  bool active = false;
+  bool virtualTerminalBlink = false;  // the console takes ESC [ 5 m itself
+  COORD origin{};                     // the window's first cell in the buffer
+  int columns = 80;
+  int rows = 25;
+  WORD startAttribute = 0x07;
+  WORD attribute = 0x07;
+  bool blink = false;
+  int column = 0;  // the cursor, counted from 0 inside the window
+  int row = 0;
+  COORD shownCursor{-1, -1};
+  DWORD error = 0;  // the first console function that failed
+
+  ParseState state = ParseState::Text;
+  int parameters[4] = {};
+  int parameterCount = 0;
+  char32_t codePoint = 0;
+  int continuationBytes = 0;
+
+  // Text on its way to one row, all in one attribute.
+  wchar_t run[256] = {};
+  int runLength = 0;
+  int runColumn = 0;
+  int runRow = 0;
+  WORD runAttribute = 0;
+  bool runBlink = false;
+};
+Driver driver;
+
+void Check(BOOL succeeded) {
+  if (!succeeded && driver.error == 0) driver.error = GetLastError();
+}
+
+COORD At(int column, int row) {
+  return {static_cast<SHORT>(driver.origin.X + column), static_cast<SHORT>(driver.origin.Y + row)};
+}
+
+void FlushRun() {
+  if (driver.runLength == 0) return;
+  const COORD where = At(driver.runColumn, driver.runRow);
+  const auto length = static_cast<DWORD>(driver.runLength);
+  DWORD done = 0;
+  if (driver.runBlink && driver.virtualTerminalBlink) {
+    // Written as text, so that the console applies its blink; the colours
+    // are the cell attribute's as for every other cell.
+    Check(SetConsoleCursorPosition(driver.output, where));
+    Check(SetConsoleTextAttribute(driver.output, driver.runAttribute));
+    Check(WriteConsoleW(driver.output, L"\x1b[5m", 4, &done, nullptr));
+    Check(WriteConsoleW(driver.output, driver.run, length, &done, nullptr));
+    Check(WriteConsoleW(driver.output, L"\x1b[25m", 5, &done, nullptr));
+    driver.shownCursor = {-1, -1};
+  } else {
+    Check(WriteConsoleOutputCharacterW(driver.output, driver.run, length, where, &done));
+    Check(FillConsoleOutputAttribute(driver.output, driver.runAttribute, length, where, &done));
+  }
+  driver.runLength = 0;
+}
+
+void PutCharacter(wchar_t character) {
+  const bool continues = driver.runLength > 0 && driver.runRow == driver.row &&
+                         driver.runColumn + driver.runLength == driver.column &&
+                         driver.runAttribute == driver.attribute &&
+                         driver.runBlink == driver.blink &&
+                         driver.runLength < static_cast<int>(sizeof driver.run / sizeof(wchar_t));
+  if (!continues) {
+    FlushRun();
+    driver.runColumn = driver.column;
+    driver.runRow = driver.row;
+    driver.runAttribute = driver.attribute;
+    driver.runBlink = driver.blink;
+  }
+  driver.run[driver.runLength++] = character;
+  // The last column keeps the cursor: the renderer places it anew after it.
+  if (driver.column < driver.columns - 1) ++driver.column;
+}
+
+// Blanks from `first` (inclusive) to `last` (exclusive), counted cell by
+// cell through the window, in the current attribute.
+void Erase(int firstColumn, int firstRow, int lastRow) {
+  DWORD done = 0;
+  for (int row = firstRow; row < lastRow; ++row) {
+    const int column = row == firstRow ? firstColumn : 0;
+    const auto length = static_cast<DWORD>(driver.columns - column);
+    Check(FillConsoleOutputCharacterW(driver.output, L' ', length, At(column, row), &done));
+    Check(FillConsoleOutputAttribute(driver.output, driver.attribute, length, At(column, row),
+                                     &done));
+  }
+}
+
+void LineFeed() {
+  if (driver.row < driver.rows - 1) {
+    ++driver.row;
+    return;
+  }
+  // On the window's last row the window's text moves up one row, and the
+  // new last row is blank in the current attribute, as a terminal does it.
+  const SMALL_RECT window{driver.origin.X, driver.origin.Y,
+                          static_cast<SHORT>(driver.origin.X + driver.columns - 1),
+                          static_cast<SHORT>(driver.origin.Y + driver.rows - 1)};
+  const SMALL_RECT moved{window.Left, static_cast<SHORT>(window.Top + 1), window.Right,
+                         window.Bottom};
+  CHAR_INFO fill{};
+  fill.Char.UnicodeChar = L' ';
+  fill.Attributes = driver.attribute;
+  Check(ScrollConsoleScreenBufferW(driver.output, &moved, &window, driver.origin, &fill));
+}
+
+int Parameter(int index, int otherwise) {
+  return index < driver.parameterCount && driver.parameters[index] > 0 ? driver.parameters[index]
+                                                                       : otherwise;
+}
+
+void SelectGraphicRendition() {
+  const int count = driver.parameterCount == 0 ? 1 : driver.parameterCount;
+  for (int i = 0; i < count; ++i) {
+    const int code = i < driver.parameterCount ? driver.parameters[i] : 0;
+    if (code == 0) {
+      driver.attribute = driver.startAttribute;
+      driver.blink = false;
+    } else if (code == 5) {
+      driver.blink = true;
+    } else if (code >= 30 && code <= 37) {
+      driver.attribute =
+          static_cast<WORD>((driver.attribute & ~ForegroundBits) | dosColor[code - 30]);
+    } else if (code >= 90 && code <= 97) {
+      driver.attribute =
+          static_cast<WORD>((driver.attribute & ~ForegroundBits) | dosColor[code - 90] | 0x08);
+    } else if (code >= 40 && code <= 47) {
+      driver.attribute = static_cast<WORD>(
+          (driver.attribute & ~(BackgroundBits | BackgroundIntensity)) | dosColor[code - 40] << 4);
+    }
+  }
+}
+
+void EndSequence(char final) {
+  driver.state = ParseState::Text;
+  switch (final) {
+    case 'H': {
+      FlushRun();
+      const int row = Parameter(0, 1);
+      const int column = Parameter(1, 1);
+      driver.row = (row < driver.rows ? row : driver.rows) - 1;
+      driver.column = (column < driver.columns ? column : driver.columns) - 1;
+      break;
+    }
+    case 'm':
+      SelectGraphicRendition();
+      break;
+    case 'J':
+      FlushRun();
+      if (Parameter(0, 0) == 2) {
+        Erase(0, 0, driver.rows);
+      } else {
+        Erase(driver.column, driver.row, driver.rows);
+      }
+      break;
+    default:
+      break;  // no code the renderer writes
+  }
+}
+
+void TakeControl(char byte) {
+  switch (byte) {
+    case '\r':
+      driver.column = 0;
+      break;
+    case '\n':
+      FlushRun();
+      LineFeed();
+      break;
+    case '\a': {
+      FlushRun();
+      DWORD done = 0;
+      Check(WriteConsoleW(driver.output, L"\a", 1, &done, nullptr));
+      break;
+    }
+    case '\x1b':
+      driver.state = ParseState::Escape;
+      break;
+    default:
+      break;
+  }
+}
+
+void TakeTextByte(std::uint8_t byte) {
+  if (byte < 0x20) {
+    TakeControl(static_cast<char>(byte));
+    return;
+  }
+  if (byte >= 0xC0) {
+    driver.codePoint = byte & (byte >= 0xE0 ? 0x0F : 0x1F);
+    driver.continuationBytes = byte >= 0xE0 ? 2 : 1;
+    return;
+  }
+  if (byte >= 0x80) {
+    driver.codePoint = (driver.codePoint << 6) | (byte & 0x3F);
+    if (--driver.continuationBytes == 0) PutCharacter(static_cast<wchar_t>(driver.codePoint));
+    return;
+  }
+  PutCharacter(static_cast<wchar_t>(byte));
+}
+
+void TakeByte(std::uint8_t byte) {
+  switch (driver.state) {
+    case ParseState::Text:
+      TakeTextByte(byte);
+      break;
+    case ParseState::Escape:
+      driver.state = byte == '[' ? ParseState::Parameters : ParseState::Text;
+      driver.parameterCount = 0;
+      driver.parameters[0] = 0;
+      break;
+    case ParseState::Parameters:
+      if (byte >= '0' && byte <= '9') {
+        if (driver.parameterCount == 0) driver.parameterCount = 1;
+        int& value = driver.parameters[driver.parameterCount - 1];
+        if (value < 10000) value = value * 10 + (byte - '0');
+      } else if (byte == ';') {
+        if (driver.parameterCount == 0) driver.parameterCount = 1;
+        if (driver.parameterCount < 4) driver.parameters[driver.parameterCount++] = 0;
+      } else {
+        EndSequence(static_cast<char>(byte));
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+void BeginConsoleDrawing(HANDLE output) {
+  driver = Driver{};
+  driver.output = output;
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (GetConsoleScreenBufferInfo(output, &information)) {
+    driver.origin = {information.srWindow.Left, information.srWindow.Top};
+    driver.columns = information.srWindow.Right - information.srWindow.Left + 1;
+    driver.rows = information.srWindow.Bottom - information.srWindow.Top + 1;
+    driver.startAttribute = information.wAttributes & 0xFF;
+  }
+  driver.attribute = driver.startAttribute;
+  DWORD mode = 0;
+  driver.virtualTerminalBlink = GetConsoleMode(output, &mode) &&
+                                ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+                                 SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+  driver.active = true;
+}
+
+bool DrawsOn(HANDLE output) { return driver.active && driver.output == output; }
+
+DWORD DrawConsoleBytes(const char* bytes, std::size_t count) {
+  driver.error = 0;
+  for (std::size_t i = 0; i < count; ++i) TakeByte(static_cast<std::uint8_t>(bytes[i]));
+  FlushRun();
+  const COORD cursor = At(driver.column, driver.row);
+  if (cursor.X != driver.shownCursor.X || cursor.Y != driver.shownCursor.Y) {
+    Check(SetConsoleCursorPosition(driver.output, cursor));
+    driver.shownCursor = cursor;
+  }
+  return driver.error;
+}
+
+DWORD EndConsoleDrawing() {
+  if (!driver.active) return 0;
+  driver.active = false;
+  driver.error = 0;
+  Check(SetConsoleTextAttribute(driver.output, driver.startAttribute));
+  return driver.error;
+}
+
+}  // namespace quill

@@ -1,0 +1,168 @@
+// The files seam on Windows: handles, Windows error codes, and names in code
+// page 437 (the bytes of a DOS configuration), not the ANSI code page.
+#include "runtime/files.h"
+
+#include <windows.h>
+
+#include "runtime/windows/error_table.h"
+#include "runtime/windows/handles.h"
+#include "runtime/windows/wide_name.h"
+
+namespace quill {
+
+namespace {
+
+FileOutcome Failed(DosError error) { return {FileStatus::Failed, error, 0}; }
+FileOutcome LastError() { return Failed(DosErrorFromWindows(GetLastError())); }
+
+// Holds the place of a standard handle that came missing, so that the screen
+// is never written into a file opened later, nor a listing read from one.
+void HoldByNul(DWORD which) {
+  const HANDLE current = GetStdHandle(which);
+  if (current != nullptr && current != INVALID_HANDLE_VALUE) return;
+  const DWORD access = which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE;
+  const HANDLE nul = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (nul != INVALID_HANDLE_VALUE) SetStdHandle(which, nul);
+}
+
+// A file's identity: its volume and its index there. Only disk files have
+// one; false for anything else (a console, a pipe, a device).
+struct FileIdentity {
+  DWORD volume = 0;
+  DWORD indexHigh = 0;
+  DWORD indexLow = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+bool Identify(HANDLE handle, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) return false;
+  identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
+              information.nFileIndexLow};
+  return true;
+}
+
+// Opens `path` only to look at it (no access: neither reading nor sharing
+// stands in the way); directories too.
+HANDLE OpenToLookAt(const char* path) {
+  WideName name;
+  if (!ToWideName(path, name)) return INVALID_HANDLE_VALUE;
+  return CreateFileW(name.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+void StartFileSystem() {
+  // A drive that is not ready or a missing disk is an error number for the
+  // program, never a dialog box that would hold up a nightly batch.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HoldByNul(STD_INPUT_HANDLE);
+  HoldByNul(STD_OUTPUT_HANDLE);
+  HoldByNul(STD_ERROR_HANDLE);
+}
+
+FileHandle StandardInputHandle() { return FromHandle(GetStdHandle(STD_INPUT_HANDLE)); }
+FileHandle StandardOutputHandle() { return FromHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+FileOutcome OpenFileForReading(const char* path, FileHandle& handle) {
+  WideName name;
+  if (!ToWideName(path, name)) return Failed(DosError::PathNotFound);
+  // Others may go on reading and writing the listing, as under DOS. A
+  // directory does not open this way: access denied, as DOS reports it.
+  const HANDLE file =
+      CreateFileW(name.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  handle = FromHandle(file);
+  return {};
+}
+
+FileOutcome CreateFileForWriting(const char* path, FileHandle& handle) {
+  WideName name;
+  if (!ToWideName(path, name)) return Failed(DosError::PathNotFound);
+  // Readers are welcome while the list is written; writers are not.
+  const HANDLE file = CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return LastError();
+  handle = FromHandle(file);
+  return {};
+}
+
+FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
+  DWORD count = 0;
+  if (ReadFile(ToHandle(handle), bytes, capacity, &count, nullptr)) {
+    return {FileStatus::Done, DosError::None, count};
+  }
+  const DWORD error = GetLastError();
+  // A pipe whose writer has gone has reached its end.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {};
+  // The break handler cancels a read that waits, as a signal cuts one short.
+  if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
+  return Failed(DosErrorFromWindows(error));
+}
+
+FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t count) {
+  DWORD written = 0;
+  if (WriteFile(ToHandle(handle), bytes, count, &written, nullptr)) {
+    return {FileStatus::Done, DosError::None, written};
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
+  return Failed(DosErrorFromWindows(error));
+}
+
+DosError CloseFileHandle(FileHandle handle, IoDirection) {
+  if (!CloseHandle(ToHandle(handle))) return DosErrorFromWindows(GetLastError());
+  return DosError::None;
+}
+
+DosError AreSameFile(FileHandle a, FileHandle b, bool& same) {
+  const HANDLE first = ToHandle(a);
+  const HANDLE second = ToHandle(b);
+  // A console or a pipe has no name on a disk, so it is no disk file (the
+  // list always is one) under another name.
+  if (!IsDiskFile(first) || !IsDiskFile(second)) {
+    same = first == second;
+    return DosError::None;
+  }
+  FileIdentity identityA;
+  FileIdentity identityB;
+  if (!Identify(first, identityA) || !Identify(second, identityB)) {
+    return DosErrorFromWindows(GetLastError());
+  }
+  same = identityA == identityB;
+  return DosError::None;
+}
+
+bool NameTheSameFile(const char* existingPath, const char* otherPath) {
+  if (existingPath[0] == '\0') return false;
+  const HANDLE existing = OpenToLookAt(existingPath);
+  if (existing == INVALID_HANDLE_VALUE) return false;
+  const bool otherIsInput = otherPath[0] == '\0';
+  const HANDLE other = otherIsInput ? GetStdHandle(STD_INPUT_HANDLE) : OpenToLookAt(otherPath);
+  FileIdentity existingIdentity;
+  FileIdentity otherIdentity;
+  const bool same = other != INVALID_HANDLE_VALUE && other != nullptr && IsDiskFile(other) &&
+                    Identify(existing, existingIdentity) && Identify(other, otherIdentity) &&
+                    existingIdentity == otherIdentity;
+  if (!otherIsInput && other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  CloseHandle(existing);
+  return same;
+}
+
+void WriteAllToStandardOutput(const char* text, std::size_t length) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  while (length > 0) {
+    DWORD written = 0;
+    const DWORD chunk = length < 65536 ? static_cast<DWORD>(length) : 65536;
+    if (!WriteFile(output, text, chunk, &written, nullptr) || written == 0) return;
+    text += written;
+    length -= written;
+  }
+}
+
+}  // namespace quill

@@ -1,0 +1,113 @@
+// The files seam on Windows, on real files in a temporary directory.
+#include "runtime/files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "runtime/text_file.h"
+#include "tests/support/board_fixture.h"
+#include "tests/support/dos_error_printer.h"
+
+namespace quill {
+namespace {
+
+class WindowsFiles : public testing::BoardTest {
+ protected:
+  static DosError OpenError(const char* name) {
+    FileHandle handle = NoFileHandle;
+    const FileOutcome outcome = OpenFileForReading(name, handle);
+    if (outcome.status == FileStatus::Done) CloseFileHandle(handle, IoDirection::Read);
+    return outcome.error;
+  }
+  static DosError CreateError(const char* name) {
+    FileHandle handle = NoFileHandle;
+    const FileOutcome outcome = CreateFileForWriting(name, handle);
+    if (outcome.status == FileStatus::Done) CloseFileHandle(handle, IoDirection::Write);
+    return outcome.error;
+  }
+};
+
+TEST_F(WindowsFiles, SystemErrorsBecomeDosErrorNumbers) {
+  board_.Write("plain", "x");
+  std::filesystem::create_directory("adir");
+  EXPECT_EQ(OpenError("missing"), DosError::FileNotFound);
+  EXPECT_EQ(OpenError("adir\\missing"), DosError::FileNotFound);
+  EXPECT_EQ(OpenError("nodir\\missing"), DosError::PathNotFound);
+  EXPECT_EQ(OpenError("nodir/missing"), DosError::PathNotFound);
+  EXPECT_EQ(OpenError("adir"), DosError::AccessDenied);
+  EXPECT_EQ(CreateError("adir"), DosError::AccessDenied);
+  EXPECT_EQ(CreateError("nodir\\out"), DosError::PathNotFound);
+  EXPECT_EQ(OpenError("plain"), DosError::None);
+  EXPECT_EQ(OpenError(std::string(80, 'n').c_str()), DosError::PathNotFound)
+      << "longer than a DOS path";
+}
+
+TEST_F(WindowsFiles, NamesAreCodePage437AndCaseAndSeparatorsAreTheSystemsOwn) {
+  // "ÄREA\ü.LST" in code page 437: 0x8E and 0x81.
+  std::filesystem::create_directory(std::filesystem::path(L"\u00C4REA"));
+  {
+    FileHandle handle = NoFileHandle;
+    ASSERT_EQ(CreateFileForWriting("\x8e"
+                                   "REA\\\x81.lst",
+                                   handle)
+                  .status,
+              FileStatus::Done)
+        << "the name was not read as code page 437";
+    const char bytes[] = "listing";
+    EXPECT_EQ(WriteFileBytes(handle, bytes, 7).count, 7u);
+    EXPECT_EQ(CloseFileHandle(handle, IoDirection::Write), DosError::None);
+  }
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(L"\u00C4REA/\u00FC.lst")));
+  EXPECT_EQ(OpenError("\x8e"
+                      "rea/\x81.LST"),
+            DosError::None);
+}
+
+TEST_F(WindowsFiles, SameFileIsFoundThroughAnyNameAndLockedFilesAreDenied) {
+  TextFile list;
+  CreateWrite(list, "pcbfiles.lst");
+  ASSERT_EQ(TakeIoResult(), DosError::None);
+  ASSERT_TRUE(CreateHardLinkW(L"hard", L"pcbfiles.lst", nullptr));
+  board_.Write("other", "");
+  for (const char* name : {"pcbfiles.lst", ".\\PCBFILES.LST", "hard"}) {
+    TextFile listing;
+    OpenRead(listing, name);
+    ASSERT_EQ(TakeIoResult(), DosError::None) << name;
+    EXPECT_TRUE(IsSameFile(listing, list)) << name;
+    CloseText(listing);
+    EXPECT_TRUE(NameTheSameFile("pcbfiles.lst", name)) << name;
+  }
+  EXPECT_FALSE(NameTheSameFile("pcbfiles.lst", "other"));
+  EXPECT_FALSE(NameTheSameFile("pcbfiles.lst", "missing"));
+  // The list is open for writing, and no one else may write it meanwhile.
+  EXPECT_EQ(CreateError("pcbfiles.lst"), DosError::AccessDenied);
+  CloseText(list);
+}
+
+TEST_F(WindowsFiles, AConsoleOrPipeIsNoDiskFileUnderAnotherName) {
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  TextFile list;
+  CreateWrite(list, "pcbfiles.lst");
+  FileHandle listHandle = NoFileHandle;
+  ASSERT_EQ(OpenFileForReading("pcbfiles.lst", listHandle).status, FileStatus::Done);
+  bool same = true;
+  EXPECT_EQ(AreSameFile(reinterpret_cast<FileHandle>(readEnd), listHandle, same), DosError::None);
+  EXPECT_FALSE(same);
+  // A pipe whose writer is gone has come to its end.
+  CloseHandle(writeEnd);
+  char byte = 0;
+  const FileOutcome read = ReadFileBytes(reinterpret_cast<FileHandle>(readEnd), &byte, 1);
+  EXPECT_EQ(read.status, FileStatus::Done);
+  EXPECT_EQ(read.count, 0u);
+  CloseHandle(readEnd);
+  CloseFileHandle(listHandle, IoDirection::Read);
+  CloseText(list);
+}
+
+}  // namespace
+}  // namespace quill

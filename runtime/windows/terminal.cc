@@ -1,0 +1,247 @@
+// The terminal seam on Windows: the console's modes, its control events and
+// a monotonic clock. The screen is drawn through console_driver.
+#include "runtime/terminal.h"
+
+#include <windows.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "runtime/stop_request.h"
+#include "runtime/windows/console_driver.h"
+#include "runtime/windows/error_table.h"
+#include "runtime/windows/handles.h"
+#include "runtime/windows/wide_name.h"
+
+namespace quill {
+
+std::atomic<int> breakRequested = 0;
+std::atomic<int> endingSignal = 0;
+std::atomic<int> terminalRedrawRequested = 0;
+bool programEnding = false;
+
+namespace {
+
+// How a process that a console event ended reports it (STATUS_CONTROL_C_EXIT).
+constexpr UINT ControlEventExitCode = 0xC000013A;
+
+// Set before the control handler is installed; read by it on its own thread.
+HANDLE wakeEvent = nullptr;   // cuts a pause short
+HANDLE mainThread = nullptr;  // whose waiting read the handler cancels
+std::atomic<bool> endingEventsToo = false;
+
+struct Session {
+  bool active = false;
+  HANDLE output = INVALID_HANDLE_VALUE;
+  HANDLE input = INVALID_HANDLE_VALUE;  // when standard input is the console
+  DWORD savedOutputMode = 0;
+  DWORD savedInputMode = 0;
+  bool haveInputMode = false;
+  bool typedInput = false;
+};
+Session session;
+
+char restoreSequence[64] = {};
+std::size_t restoreLength = 0;
+
+// Wakes the main thread out of a pause or a read that waits, so that it
+// comes to its next safe point at once.
+void WakeMainThread() {
+  SetEvent(wakeEvent);
+  CancelSynchronousIo(mainThread);
+}
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      breakRequested = 1;
+      WakeMainThread();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      if (!endingEventsToo) return FALSE;
+      endingSignal = SIGTERM;
+      WakeMainThread();
+      // Returning would end the process at once; the main thread ends it
+      // once the list and the console are put right (Windows allows some
+      // seconds for that).
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+DWORD RunInputMode() { return session.savedInputMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT); }
+
+// Keys one at a time, unechoed; Ctrl-C still reaches the control handler.
+DWORD TypedInputMode() {
+  return (RunInputMode() & ~static_cast<DWORD>(ENABLE_LINE_INPUT)) | ENABLE_PROCESSED_INPUT;
+}
+
+void ApplyInputMode() {
+  if (!session.haveInputMode) return;
+  SetConsoleMode(session.input, session.typedInput ? TypedInputMode() : RunInputMode());
+}
+
+// A fault in the program still leaves the console as it found it.
+LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
+  if (session.active) {
+    DrawConsoleBytes(restoreSequence, restoreLength);
+    EndConsoleDrawing();
+    if (session.haveInputMode) SetConsoleMode(session.input, session.savedInputMode);
+    SetConsoleMode(session.output, session.savedOutputMode);
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+bool IsConsoleHandle(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+
+bool IsTerminal(FileHandle handle) { return IsConsoleHandle(ToHandle(handle)); }
+
+void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
+  columns = 80;
+  rows = 25;
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (GetConsoleScreenBufferInfo(ToHandle(handle), &information)) {
+    columns = information.srWindow.Right - information.srWindow.Left + 1;
+    rows = information.srWindow.Bottom - information.srWindow.Top + 1;
+  }
+}
+
+std::uint8_t TerminalNormalAttribute(FileHandle handle) {
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (!GetConsoleScreenBufferInfo(ToHandle(handle), &information)) return 0x07;
+  // Bit 7 is the bright background on Windows, but blink in a DOS attribute:
+  // the normal attribute keeps the colours of bits 0 to 6.
+  return static_cast<std::uint8_t>(information.wAttributes & 0x7F);
+}
+
+FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count) {
+  const HANDLE output = ToHandle(handle);
+  if (DrawsOn(output)) {
+    const DWORD error = DrawConsoleBytes(bytes, count);
+    if (error != 0) return {FileStatus::Failed, DosErrorFromWindows(error), 0};
+    return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
+  }
+  // A pipe or a file: the transcript's bytes as they are.
+  const DWORD chunk = count < 65536 ? static_cast<DWORD>(count) : 65536;
+  DWORD written = 0;
+  if (WriteFile(output, bytes, chunk, &written, nullptr) && written > 0) {
+    return {FileStatus::Done, DosError::None, written};
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
+  return {FileStatus::Failed,
+          written == 0 && error == 0 ? DosError::DeviceWriteFault : DosErrorFromWindows(error), 0};
+}
+
+// Nothing tells when a pipe that takes nothing will take bytes again.
+bool WaitUntilTerminalTakes(FileHandle, int& waitLeftMs) {
+  waitLeftMs = 0;
+  return false;
+}
+
+FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
+  wchar_t character = 0;
+  DWORD count = 0;
+  const BOOL read = ReadConsoleW(ToHandle(handle), &character, 1, &count, nullptr);
+  // Ctrl-C ends a read that waits without a key: the break's to act upon.
+  if ((!read && GetLastError() == ERROR_OPERATION_ABORTED) || (count == 0 && StopRequested())) {
+    return {FileStatus::Interrupted, DosError::None, 0};
+  }
+  if (!read) return {FileStatus::Failed, DosErrorFromWindows(GetLastError()), 0};
+  if (count == 0) return {};
+  // A key that code page 437 has no byte for is taken as DOS shows a
+  // character it cannot: a question mark.
+  if (!Cp437FromUnicode(character, key)) key = '?';
+  return {FileStatus::Done, DosError::None, 1};
+}
+
+std::int64_t MonotonicMs() { return static_cast<std::int64_t>(GetTickCount64()); }
+
+bool SleepUntilMs(std::int64_t deadlineMs) {
+  for (std::int64_t now = MonotonicMs(); now < deadlineMs; now = MonotonicMs()) {
+    const auto waitMs = static_cast<DWORD>(deadlineMs - now);
+    if (WaitForSingleObject(wakeEvent, waitMs) == WAIT_OBJECT_0) return false;
+  }
+  return true;
+}
+
+void InstallSignalHandlers(bool endingSignalsToo) {
+  breakRequested = 0;
+  endingSignal = 0;
+  programEnding = false;
+  endingEventsToo = endingSignalsToo;
+  if (wakeEvent != nullptr) return;  // installed once for the process
+  wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
+  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+}
+
+void BeginTerminalSession(FileHandle handle) {
+  session = Session{};
+  session.output = ToHandle(handle);
+  GetConsoleMode(session.output, &session.savedOutputMode);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  session.haveInputMode = GetConsoleMode(input, &session.savedInputMode) != 0;
+  if (session.haveInputMode) session.input = input;
+  restoreLength = 0;
+  session.active = true;
+  ApplyInputMode();
+  BeginConsoleDrawing(session.output);
+  SetUnhandledExceptionFilter(OnFault);
+}
+
+void SetRestoreSequence(const char* text, std::size_t length) {
+  if (length > sizeof restoreSequence) length = sizeof restoreSequence;
+  std::memcpy(restoreSequence, text, length);
+  restoreLength = length;
+}
+
+DosError EndTerminalSession() {
+  if (!session.active) return DosError::None;
+  session.active = false;
+  session.typedInput = false;
+  DWORD error = EndConsoleDrawing();
+  if (session.haveInputMode && !SetConsoleMode(session.input, session.savedInputMode) &&
+      error == 0) {
+    error = GetLastError();
+  }
+  if (!SetConsoleMode(session.output, session.savedOutputMode) && error == 0) {
+    error = GetLastError();
+  }
+  SetUnhandledExceptionFilter(nullptr);
+  return error == 0 ? DosError::None : DosErrorFromWindows(error);
+}
+
+void BeginTypedInput() {
+  if (!session.active) return;
+  session.typedInput = true;
+  ApplyInputMode();
+}
+
+void EndTypedInput() {
+  if (!session.active || !session.typedInput) return;
+  session.typedInput = false;
+  ApplyInputMode();
+}
+
+// The console's events are no signals: the process ends as Windows ends a
+// process that a console event ended.
+void DieOfSignal(int) { ::ExitProcess(ControlEventExitCode); }
+
+void DiscardTypedKeys() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (IsConsoleHandle(input)) FlushConsoleInputBuffer(input);
+}
+
+}  // namespace quill

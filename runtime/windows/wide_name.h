@@ -1,0 +1,24 @@
+// Text between code page 437, as the program holds it, and the UTF-16 of the
+// Windows wide-character functions.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/files.h"
+
+namespace quill {
+
+/// A file name as CreateFileW takes it.
+struct WideName {
+  wchar_t text[MaxFileNameLength + 1] = {};
+};
+
+/// Converts the code page 437 bytes of `path` (at most MaxFileNameLength of
+/// them, up to its NUL) to UTF-16; false when it is longer.
+bool ToWideName(const char* path, WideName& name);
+
+/// The code page 437 byte for a UTF-16 character typed at the console;
+/// false for a character that code page 437 does not have.
+bool Cp437FromUnicode(wchar_t character, std::uint8_t& byte);
+
+}  // namespace quill

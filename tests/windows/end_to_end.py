@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""The Windows executable run whole under Wine, as a sysop runs it.
+
+Each case lays out a board in a temporary directory, runs the program there
+with standard output redirected (a nightly batch) or in a tmux window (a
+sysop at the console), and checks the list, the transcript or the screen and
+the exit code against the same expectations as the Linux tests.
+
+    end_to_end.py --list
+    end_to_end.py --case NAME --program EXE --build-dir DIR --source-dir DIR --wine WINE
+"""
+
+import argparse
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+ARGS = None
+
+
+def heading(title):
+    return b"File Area: " + title + b"\r\n\r\n"
+
+
+def up_to_end_of_text(listing):
+    end = listing.find(b"\x1a")
+    return listing if end < 0 else listing[:end]
+
+
+def config_for(areas):
+    return b"".join(path + b"\r\n" + title + b"\r\n" for path, title in areas)
+
+
+CLOSING_TRANSCRIPT = (
+    "Finished!  Wrote to pcbfiles.lst.\n"
+    "Quillaborontesvarnique 1.0\u00df\n"
+    "\n" + " " * 26 + "Quillaborontesvarnique 1.0\u00df\n" + " " * 31 + "QUAB[VLX].[GOP]\n"
+).encode("utf-8")
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expect_equal(actual, expected, what):
+    if actual != expected:
+        raise Failure(f"{what}:\n  expected {expected!r:.400}\n  actual   {actual!r:.400}")
+
+
+def write(board, name, data):
+    path = os.path.join(board, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as out:
+        out.write(data)
+
+
+def read(board, name):
+    with open(os.path.join(board, name), "rb") as source:
+        return source.read()
+
+
+def run(board, program=None, stdin=subprocess.DEVNULL):
+    """Runs the program in `board` with standard output to a pipe."""
+    completed = subprocess.run(
+        [ARGS.wine, program or ARGS.program],
+        cwd=board,
+        stdin=stdin,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+        timeout=60,
+    )
+    return completed.returncode, completed.stdout
+
+
+def sample_board(board):
+    shutil.copytree(os.path.join(ARGS.source_dir, "examples", "sample-board"), board,
+                    dirs_exist_ok=True)
+    lines = read(board, "pcbfile.cfg").split(b"\r\n")
+    areas = [(lines[i], lines[i + 1]) for i in range(0, len(lines) - 1, 2)]
+    expected = b"".join(heading(title) + up_to_end_of_text(read(board, path.decode()))
+                        for path, title in areas)
+    return areas, expected
+
+
+def case_sample_board(board):
+    areas, expected = sample_board(board)
+    code, output = run(board)
+    expect_equal(code, 0, "exit code")
+    adding = b"".join(b"Adding " + path + b" to pcbfiles.lst\n" for path, _ in areas)
+    expect_equal(output, adding + CLOSING_TRANSCRIPT, "transcript")
+    expect_equal(read(board, "pcbfiles.lst"), expected, "list")
+    # The Linux build's list, where that build is at hand beside this one.
+    linux_program = os.path.join(ARGS.source_dir, "build", "quillaborontesvarnique")
+    if os.access(linux_program, os.X_OK):
+        linux_board = os.path.join(board, "linux")
+        sample_board(linux_board)
+        subprocess.run([linux_program], cwd=linux_board, stdout=subprocess.DEVNULL, check=True)
+        expect_equal(read(board, "pcbfiles.lst"), read(linux_board, "pcbfiles.lst"),
+                     "the Windows list against the Linux build's")
+        print("compared with the Linux build's list too")
+
+
+def case_real_listings(board):
+    source = os.path.join(ARGS.source_dir, "tests", "data", "real-listings")
+    areas = []
+    expected = b""
+    for name in sorted(os.listdir(source)):
+        if name == "SOURCES.md":
+            continue
+        data = read(source, name)
+        # Backslashes, as a configuration written on DOS has them.
+        path = ("areas\\" + name).encode()
+        write(board, os.path.join("areas", name), data)
+        areas.append((path, name.encode()))
+        expected += heading(name.encode()) + up_to_end_of_text(data)
+    expect(len(areas) == 8, "the eight real listings")
+    write(board, "pcbfile.cfg", config_for(areas))
+    code, output = run(board)
+    expect_equal(code, 0, "exit code")
+    list_bytes = read(board, "pcbfiles.lst")
+    expect_equal(len(list_bytes), len(expected), "list size")
+    expect(list_bytes == expected, "the list differs from the listings")
+
+
+def case_no_configuration(board):
+    code, output = run(board)
+    expect_equal((code, output), (0, b"Config File Not Found!\n"), "exit code and transcript")
+    expect(not os.path.exists(os.path.join(board, "pcbfiles.lst")), "no list")
+
+
+def case_standard_input(board):
+    write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\n\r\n")
+    write(board, "a.lst", b"first\r\n")
+    completed = subprocess.run([ARGS.wine, ARGS.program], cwd=board,
+                               input=b"from the pipe\r\n\x1aignored",
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    expect_equal(completed.returncode, 0, "exit code")
+    expect_equal(completed.stdout,
+                 b"Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n" + CLOSING_TRANSCRIPT,
+                 "transcript")
+    expect_equal(read(board, "pcbfiles.lst"),
+                 heading(b"A") + b"first\r\n" + heading(b"") + b"from the pipe\r\n", "list")
+
+
+def runtime_error_number(output):
+    start = output.rfind(b"Runtime error ")
+    expect(start >= 0 and output.endswith(b".\r\n"), f"a runtime error line in {output!r}")
+    return int(output[start + 14:start + 17])
+
+
+def case_exit_codes(board):
+    cases = [
+        ("missing listing", b"missing.lst", None, 2),
+        ("missing directory", b"nodir\\x.lst", None, 3),
+        ("directory as listing", b"adir", "dir", 5),
+    ]
+    for name, path, prepare, number in cases:
+        sub = os.path.join(board, name.replace(" ", "-"))
+        write(sub, "pcbfile.cfg", config_for([(b"a.lst", b"A"), (path, b"Broken")]))
+        write(sub, "a.lst", b"kept\r\n")
+        if prepare == "dir":
+            os.mkdir(os.path.join(sub, path.decode()))
+        code, output = run(sub)
+        expect_equal(code, number, f"{name}: exit code")
+        expect_equal(runtime_error_number(output), number, f"{name}: runtime error line")
+        expect(output.startswith(b"Adding a.lst to pcbfiles.lst\n"), f"{name}: transcript")
+        expect_equal(read(sub, "pcbfiles.lst"), heading(b"A") + b"kept\r\n",
+                     f"{name}: the list keeps the areas before the failure")
+    # A full disk: the list is a link to /dev/full, which Wine writes through.
+    sub = os.path.join(board, "full-disk")
+    write(sub, "pcbfile.cfg", config_for([(b"a.lst", b"A")]))
+    write(sub, "a.lst", b"x" * 4096)
+    os.symlink("/dev/full", os.path.join(sub, "pcbfiles.lst"))
+    code, output = run(sub)
+    expect_equal(code, 101, "full disk: exit code")
+    expect_equal(runtime_error_number(output), 101, "full disk: runtime error line")
+
+
+class Tmux:
+    """A private tmux server with one 80x25 window running the program."""
+
+    def __init__(self, board, command):
+        self.socket = os.path.join(board, "tmux.sock")
+        self.exit_file = os.path.join(board, "exit-code")
+        shell = f"cd '{board}' && {command}; echo $? > '{self.exit_file}'; sleep 30"
+        self.tmux("new-session", "-d", "-x", "80", "-y", "25", shell)
+
+    def tmux(self, *arguments):
+        return subprocess.run(["tmux", "-S", self.socket, "-f", "/dev/null", *arguments],
+                              stdout=subprocess.PIPE, check=True, timeout=30).stdout.decode()
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p").split("\n")
+
+    def colours(self):
+        return self.tmux("capture-pane", "-p", "-e")
+
+    def wait_for(self, text, timeout_s=60):
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            if any(text in row for row in self.screen()):
+                return True
+            time.sleep(0.2)
+        return False
+
+    def exit_code(self, timeout_s=60):
+        deadline = time.monotonic() + timeout_s
+        while time.monotonic() < deadline:
+            if os.path.exists(self.exit_file):
+                with open(self.exit_file) as source:
+                    text = source.read().strip()
+                if text:
+                    return int(text)
+            time.sleep(0.2)
+        return None
+
+    def close(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
+
+
+def case_screen(board):
+    areas, expected = sample_board(board)
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
+    try:
+        code = session.exit_code()
+        screen = session.screen()
+        colours = session.colours()
+    finally:
+        session.close()
+    expect_equal(code, 0, "exit code")
+    for row, (path, _) in enumerate(areas):
+        expect_equal(screen[row].rstrip(), f"Adding {path.decode()} to pcbfiles.lst",
+                     f"row {row + 1}")
+    finished = len(areas)
+    expect_equal(screen[finished].rstrip(), "Finished!  Wrote to pcbfiles.lst.", "finished row")
+    expect_equal(screen[finished + 1].rstrip(), "Quillaborontesvarnique 1.0\u00df", "title row")
+    expect_equal(screen[finished + 3].strip(), "Quillaborontesvarnique 1.0\u00df", "animated title")
+    expect_equal(screen[finished + 4].strip(), "QUAB[VLX].[GOP]", "credit")
+    # The lines are bright white (DOS colour 15), drawn in the console's
+    # cells and shown by Wine's console as the terminal's bright white.
+    expect("\x1b[97mAdding areas/comm.lst" in colours, f"colours on the screen: {colours[:300]!r}")
+    expect_equal(read(board, "pcbfiles.lst"), expected, "list")
+
+
+def case_break_key(board):
+    # The second listing is typed at the console; Ctrl-C while it waits.
+    write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\nTyped\r\n")
+    write(board, "a.lst", b"kept\r\n")
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
+    try:
+        expect(session.wait_for("Adding  to pcbfiles.lst"), f"the typed listing's line: "
+               f"{session.screen()}")
+        session.tmux("send-keys", "typed")
+        expect(session.wait_for("typed"), "the typed keys are echoed")
+        session.tmux("send-keys", "C-c")
+        code = session.exit_code()
+        screen = session.screen()
+    finally:
+        session.close()
+    expect_equal(code, 255, "exit code")
+    expect(any(row.rstrip().endswith("^C") for row in screen), f"^C on the screen: {screen}")
+    expect_equal(read(board, "pcbfiles.lst"), heading(b"A") + b"kept\r\n" + heading(b"Typed"),
+                 "the list as far as it got")
+
+
+def case_zip(board):
+    subprocess.run(["cpack", "-G", "ZIP", "-B", board], cwd=ARGS.build_dir, check=True,
+                   stdout=subprocess.DEVNULL, timeout=120)
+    name = "quillaborontesvarnique-1.0-win64"
+    archive = os.path.join(board, name + ".zip")
+    expect(os.path.exists(archive), f"{archive} made")
+    with zipfile.ZipFile(archive) as zipped:
+        names = sorted(zipped.namelist())
+        expect_equal(names, sorted(f"{name}/{f}" for f in
+                                   ["LICENSE.txt", "README.txt", "quillaborontesvarnique.exe"]),
+                     "the zip's files")
+        for text in ("README.txt", "LICENSE.txt"):
+            data = zipped.read(f"{name}/{text}")
+            expect(b"\n" in data and data.count(b"\n") == data.count(b"\r\n"),
+                   f"{text} has CR LF line ends")
+        zipped.extractall(os.path.join(board, "unzipped"))
+    program = os.path.join(board, "unzipped", name, "quillaborontesvarnique.exe")
+    with open(program, "rb") as unzipped, open(ARGS.program, "rb") as built:
+        expect(unzipped.read() == built.read(), "the zip holds the executable the tests ran")
+    sample = os.path.join(board, "sample")
+    _, expected = sample_board(sample)
+    code, _ = run(sample, program)
+    expect_equal(code, 0, "exit code of the unzipped program")
+    expect_equal(read(sample, "pcbfiles.lst"), expected, "list of the unzipped program")
+    # Only system DLLs: nothing of the compiler's runtime beside the executable.
+    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", program],
+                          stdout=subprocess.PIPE, check=True).stdout.decode()
+    dlls = sorted({line.split(":", 1)[1].strip().lower() for line in dump.splitlines()
+                   if "DLL Name:" in line})
+    expect(all(dll in {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll"} or
+               dll.startswith("api-ms-win-") for dll in dlls), f"DLLs needed: {dlls}")
+
+
+CASES = {
+    "sample_board": case_sample_board,
+    "real_listings": case_real_listings,
+    "no_configuration": case_no_configuration,
+    "standard_input": case_standard_input,
+    "exit_codes": case_exit_codes,
+    "screen": case_screen,
+    "break_key": case_break_key,
+    "zip": case_zip,
+}
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--case")
+    parser.add_argument("--program")
+    parser.add_argument("--build-dir")
+    parser.add_argument("--source-dir")
+    parser.add_argument("--wine")
+    ARGS = parser.parse_args()
+    if ARGS.list:
+        print("\n".join(CASES))
+        return 0
+    board = tempfile.mkdtemp(prefix="quill-windows-")
+    try:
+        CASES[ARGS.case](board)
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        for root, dirs, _ in os.walk(board):
+            for d in dirs:
+                os.chmod(os.path.join(root, d), stat.S_IRWXU)
+        shutil.rmtree(board, ignore_errors=True)
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
