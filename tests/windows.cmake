@@ -35,6 +35,7 @@ add_executable(quill_unit_tests
   ../runtime/console_test.cc
   ../runtime/windows/error_table_test.cc
   ../runtime/windows/files_test.cc
+  ../runtime/windows/console_driver_test.cc
   ../app/area_config_test.cc
   ../app/master_list_test.cc
   ../presentation/credits_test.cc
@@ -61,6 +62,7 @@ foreach(case IN LISTS QUILL_WINDOWS_CASES)
     COMMAND ${QUILL_WINE_ENV} ${Python3_EXECUTABLE} ${QUILL_WINDOWS_END_TO_END}
             --case ${case}
             --program $<TARGET_FILE:quillaborontesvarnique>
+            --unit-tests $<TARGET_FILE:quill_unit_tests>
             --build-dir ${PROJECT_BINARY_DIR}
             --source-dir ${PROJECT_SOURCE_DIR}
             --wine ${QUILL_WINE})

@@ -242,6 +242,40 @@ void TakeByte(std::uint8_t byte) {
   }
 }
 
+// Whether the console reads escape codes in what is written to it: it must
+// accept the mode, and a code written must leave the cursor where it was
+// (Wine accepts the mode for a screen buffer that is not shown, then prints
+// the codes there). The cells the test may have written are put back.
+bool TakesVirtualTerminalCodes(HANDLE output) {
+  DWORD mode = 0;
+  if (!GetConsoleMode(output, &mode)) return false;
+  if ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0 &&
+      !SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    return false;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  if (!GetConsoleScreenBufferInfo(output, &before)) return false;
+  constexpr SHORT probeLength = 3;
+  CHAR_INFO saved[probeLength] = {};
+  SMALL_RECT region{before.dwCursorPosition.X, before.dwCursorPosition.Y,
+                    static_cast<SHORT>(before.dwCursorPosition.X + probeLength - 1),
+                    before.dwCursorPosition.Y};
+  const BOOL haveSaved =
+      ReadConsoleOutputW(output, saved, COORD{probeLength, 1}, COORD{0, 0}, &region);
+  DWORD done = 0;
+  WriteConsoleW(output, L"[m", probeLength, &done, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO after{};
+  const bool takes = GetConsoleScreenBufferInfo(output, &after) &&
+                     after.dwCursorPosition.X == before.dwCursorPosition.X &&
+                     after.dwCursorPosition.Y == before.dwCursorPosition.Y;
+  if (!takes) {
+    if (haveSaved) WriteConsoleOutputW(output, saved, COORD{probeLength, 1}, COORD{0, 0}, &region);
+    SetConsoleCursorPosition(output, before.dwCursorPosition);
+    SetConsoleMode(output, mode);
+  }
+  return takes;
+}
+
 }  // namespace
 
 void BeginConsoleDrawing(HANDLE output) {
@@ -255,10 +289,7 @@ void BeginConsoleDrawing(HANDLE output) {
     driver.startAttribute = information.wAttributes & 0xFF;
   }
   driver.attribute = driver.startAttribute;
-  DWORD mode = 0;
-  driver.virtualTerminalBlink = GetConsoleMode(output, &mode) &&
-                                ((mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-                                 SetConsoleMode(output, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING));
+  driver.virtualTerminalBlink = TakesVirtualTerminalCodes(output);
   driver.active = true;
 }
 

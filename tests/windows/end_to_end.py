@@ -306,6 +306,23 @@ def case_zip(board):
                dll.startswith("api-ms-win-") for dll in dlls), f"DLLs needed: {dlls}")
 
 
+def case_console_tests(board):
+    # The unit tests that need a console, in the console Wine gives a program
+    # started in a terminal; their report goes to a file.
+    report = os.path.join(board, "report.txt")
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.unit_tests}' --gtest_filter='WindowsConsole.*' "
+                          f"> '{report}' 2>&1")
+    try:
+        code = session.exit_code()
+    finally:
+        session.close()
+    with open(report, encoding="utf-8", errors="replace") as source:
+        text = source.read()
+    expect_equal(code, 0, f"exit code of the console tests:\n{text}")
+    expect("[  PASSED  ] 5 tests." in text and "SKIPPED" not in text,
+           f"all five console tests ran:\n{text}")
+
+
 CASES = {
     "sample_board": case_sample_board,
     "real_listings": case_real_listings,
@@ -315,6 +332,7 @@ CASES = {
     "screen": case_screen,
     "break_key": case_break_key,
     "zip": case_zip,
+    "console_tests": case_console_tests,
 }
 
 
@@ -324,6 +342,7 @@ def main():
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--case")
     parser.add_argument("--program")
+    parser.add_argument("--unit-tests")
     parser.add_argument("--build-dir")
     parser.add_argument("--source-dir")
     parser.add_argument("--wine")

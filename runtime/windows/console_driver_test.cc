@@ -1,0 +1,161 @@
+// The console driver and the terminal session on a real console screen
+// buffer. They need a console: Wine gives one only to a program started in a
+// terminal, so without one they are skipped, and windows_end_to_end's
+// console_tests case runs them in a tmux window.
+#include "runtime/windows/console_driver.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+#include "runtime/terminal.h"
+#include "runtime/windows/handles.h"
+
+namespace quill {
+namespace {
+
+class WindowsConsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    buffer_ =
+        CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (buffer_ == INVALID_HANDLE_VALUE) GTEST_SKIP() << "needs a console";
+    // Shown, as the program's screen is: the console reads escape codes
+    // only in the buffer it shows.
+    shown_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_TRUE(SetConsoleActiveScreenBuffer(buffer_));
+    CONSOLE_SCREEN_BUFFER_INFO information{};
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
+    columns_ = information.srWindow.Right - information.srWindow.Left + 1;
+    rows_ = information.srWindow.Bottom - information.srWindow.Top + 1;
+    ASSERT_GE(columns_, 20);
+    ASSERT_GE(rows_, 5);
+  }
+  void TearDown() override {
+    if (shown_ != INVALID_HANDLE_VALUE) {
+      SetConsoleActiveScreenBuffer(shown_);
+      CloseHandle(shown_);
+    }
+    if (buffer_ != INVALID_HANDLE_VALUE) CloseHandle(buffer_);
+  }
+
+  // The cell at `column`, `row` (from 1, inside the window).
+  CHAR_INFO Cell(int column, int row) const {
+    CHAR_INFO cell{};
+    SMALL_RECT region{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1),
+                      static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1)};
+    EXPECT_TRUE(ReadConsoleOutputW(buffer_, &cell, COORD{1, 1}, COORD{0, 0}, &region));
+    return cell;
+  }
+  std::wstring Text(int column, int row, int length) const {
+    std::wstring text;
+    for (int i = 0; i < length; ++i) text += Cell(column + i, row).Char.UnicodeChar;
+    return text;
+  }
+  void Draw(const std::string& bytes) const {
+    EXPECT_EQ(DrawConsoleBytes(bytes.data(), bytes.size()), 0u) << bytes;
+  }
+
+  HANDLE buffer_ = INVALID_HANDLE_VALUE;
+  HANDLE shown_ = INVALID_HANDLE_VALUE;
+  int columns_ = 0;
+  int rows_ = 0;
+};
+
+TEST_F(WindowsConsole, TheNormalAttributeIsTheConsolesWithoutItsBrightBackground) {
+  ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x1E));
+  EXPECT_EQ(TerminalNormalAttribute(FromHandle(buffer_)), 0x1E);
+  ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x9E));
+  EXPECT_EQ(TerminalNormalAttribute(FromHandle(buffer_)), 0x1E);
+}
+
+TEST_F(WindowsConsole, ColoursTextAndThePlaceOfEachCellAreTheRenderersCodes) {
+  ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x1E));
+  BeginConsoleDrawing(buffer_);
+  // Bright white on blue, then red on black blinking, then a cursor move;
+  // UTF-8 glyphs of code page 437 as the renderer writes them.
+  Draw("\x1b[0;97;44mAB\x1b[0;31;40;5mC\x1b[3;5H\x1b[0;92;47m\xc3\x9f\xe2\x94\x80");
+  EXPECT_EQ(Text(1, 1, 3), L"ABC");
+  EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0x1F);
+  // Blink is never the bright background that bit 7 is on Windows.
+  EXPECT_EQ(Cell(3, 1).Attributes & 0xFF, 0x04);
+  EXPECT_EQ(Text(5, 3, 2), L"\u00DF\u2500");
+  EXPECT_EQ(Cell(5, 3).Attributes & 0xFF, 0x7A);
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
+  EXPECT_EQ(information.dwCursorPosition.X, 6);
+  EXPECT_EQ(information.dwCursorPosition.Y, 2);
+  // SGR 0 gives back the console's own attribute, and so does the end.
+  Draw("\x1b[0mx");
+  EXPECT_EQ(Cell(7, 3).Attributes & 0xFF, 0x1E);
+  Draw("\x1b[0;97;41m");
+  EXPECT_EQ(EndConsoleDrawing(), 0u);
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
+  EXPECT_EQ(information.wAttributes & 0xFF, 0x1E);
+}
+
+TEST_F(WindowsConsole, EscapeCodesAreNeverPrintedWhereTheConsoleDoesNotReadThem) {
+  const HANDLE hidden =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  ASSERT_NE(hidden, INVALID_HANDLE_VALUE);
+  BeginConsoleDrawing(hidden);
+  const std::string bytes = "\x1b[H\x1b[0;31;40;5mblink\x1b[0mX";
+  EXPECT_EQ(DrawConsoleBytes(bytes.data(), bytes.size()), 0u);
+  CHAR_INFO cells[6] = {};
+  SMALL_RECT region{0, 0, 5, 0};
+  ASSERT_TRUE(ReadConsoleOutputW(hidden, cells, COORD{6, 1}, COORD{0, 0}, &region));
+  std::wstring text;
+  for (const CHAR_INFO& cell : cells) text += cell.Char.UnicodeChar;
+  EXPECT_EQ(text, L"blinkX");
+  EXPECT_EQ(cells[0].Attributes & 0xFF, 0x04);
+  EndConsoleDrawing();
+  CloseHandle(hidden);
+}
+
+TEST_F(WindowsConsole, ClearsEraseBelowAndALineFeedOnTheLastRowScrolls) {
+  BeginConsoleDrawing(buffer_);
+  Draw("\x1b[0;37;44m\x1b[H\x1b[2J");
+  EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0x17);
+  EXPECT_EQ(Cell(columns_, rows_).Attributes & 0xFF, 0x17) << "the whole window";
+  const std::string last = "\x1b[" + std::to_string(rows_) + ";1H";
+  Draw("\x1b[1;1Hfirst\x1b[2;1Hsecond" + last + "bottom\r\n");
+  EXPECT_EQ(Text(1, 1, 6), L"second");
+  EXPECT_EQ(Text(1, rows_ - 1, 6), L"bottom");
+  EXPECT_EQ(Text(1, rows_, 6), L"      ");
+  // Erase below: from the cursor to the end of the window, in the current
+  // attribute.
+  Draw("\x1b[1;4H\x1b[0;30;47m\x1b[J");
+  EXPECT_EQ(Text(1, 1, 6), L"sec   ");
+  EXPECT_EQ(Cell(4, 1).Attributes & 0xFF, 0x70);
+  EXPECT_EQ(Text(1, rows_ - 1, 6), L"      ");
+  EndConsoleDrawing();
+}
+
+TEST_F(WindowsConsole, TheSessionTurnsEchoOffAndGivesTheModesBack) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD before = 0;
+  if (!GetConsoleMode(input, &before)) GTEST_SKIP() << "needs the console as standard input";
+  ASSERT_TRUE(SetConsoleMode(input, before | ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
+  ASSERT_TRUE(GetConsoleMode(input, &before));
+  BeginTerminalSession(FromHandle(buffer_));
+  DWORD during = 0;
+  ASSERT_TRUE(GetConsoleMode(input, &during));
+  EXPECT_EQ(during & ENABLE_ECHO_INPUT, 0u);
+  EXPECT_NE(during & ENABLE_LINE_INPUT, 0u);
+  BeginTypedInput();
+  ASSERT_TRUE(GetConsoleMode(input, &during));
+  EXPECT_EQ(during & (ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT), 0u) << "keys one at a time";
+  EXPECT_NE(during & ENABLE_PROCESSED_INPUT, 0u) << "Ctrl-C still breaks";
+  EndTypedInput();
+  EXPECT_EQ(EndTerminalSession(), DosError::None);
+  DWORD after = 0;
+  ASSERT_TRUE(GetConsoleMode(input, &after));
+  EXPECT_EQ(after, before);
+}
+
+}  // namespace
+}  // namespace quill
