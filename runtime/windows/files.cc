@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "runtime/stop_request.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
 #include "runtime/windows/wide_name.h"
@@ -54,6 +55,27 @@ HANDLE OpenToLookAt(const char* path) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// How often a read that waits on a pipe looks for its bytes and for a stop.
+constexpr DWORD PipePollMs = 20;
+
+// Waits until the pipe has bytes to give or has come to its end, so that the
+// read that follows does not block: a stop request (the break key) must end
+// a wait on a pipe, and cancelling a blocked read is not to be relied on (Wine
+// does not do it). Interrupted when a stop was requested meanwhile.
+FileOutcome WaitForPipe(HANDLE pipe) {
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+      // The writer has gone (its end is read as such) or another failure,
+      // which the read reports.
+      return {};
+    }
+    if (available > 0) return {};
+    if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
+    Sleep(PipePollMs);
+  }
+}
+
 }  // namespace
 
 void StartFileSystem() {
@@ -93,6 +115,10 @@ FileOutcome CreateFileForWriting(const char* path, FileHandle& handle) {
 }
 
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
+  if (GetFileType(ToHandle(handle)) == FILE_TYPE_PIPE) {
+    const FileOutcome waited = WaitForPipe(ToHandle(handle));
+    if (waited.status != FileStatus::Done) return waited;
+  }
   DWORD count = 0;
   if (ReadFile(ToHandle(handle), bytes, capacity, &count, nullptr)) {
     return {FileStatus::Done, DosError::None, count};

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "runtime/stop_request.h"
 #include "runtime/text_file.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/dos_error_printer.h"
@@ -107,6 +110,34 @@ TEST_F(WindowsFiles, AConsoleOrPipeIsNoDiskFileUnderAnotherName) {
   CloseHandle(readEnd);
   CloseFileHandle(listHandle, IoDirection::Read);
   CloseText(list);
+}
+
+TEST_F(WindowsFiles, AReadThatWaitsOnAPipeEndsWhenTheBreakKeyIsPressed) {
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  const DWORD written = [&] {
+    DWORD count = 0;
+    WriteFile(writeEnd, "ab", 2, &count, nullptr);
+    return count;
+  }();
+  ASSERT_EQ(written, 2u);
+  char bytes[8] = {};
+  FileOutcome read = ReadFileBytes(reinterpret_cast<FileHandle>(readEnd), bytes, sizeof bytes);
+  EXPECT_EQ(read.status, FileStatus::Done);
+  EXPECT_EQ(read.count, 2u) << "what the pipe holds, without waiting for more";
+  // Nothing more comes, and the writer stays: the read waits until the
+  // break key, as the console's control handler records it.
+  std::thread breakKey([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    breakRequested = 1;
+  });
+  read = ReadFileBytes(reinterpret_cast<FileHandle>(readEnd), bytes, sizeof bytes);
+  breakKey.join();
+  EXPECT_EQ(read.status, FileStatus::Interrupted);
+  breakRequested = 0;
+  CloseHandle(writeEnd);
+  CloseHandle(readEnd);
 }
 
 }  // namespace

@@ -192,7 +192,11 @@ class Tmux:
     def __init__(self, board, command):
         self.socket = os.path.join(board, "tmux.sock")
         self.exit_file = os.path.join(board, "exit-code")
-        shell = f"cd '{board}' && {command}; echo $? > '{self.exit_file}'; sleep 30"
+        # Wine leaves the terminal's line discipline as it is: the kernel
+        # itself would echo "^C" and would stop Wine at Ctrl-Z. A Windows
+        # console does neither, so neither does the terminal here.
+        shell = (f"cd '{board}' && stty -echoctl susp undef && {command}; "
+                 f"echo $? > '{self.exit_file}'; sleep 30")
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", shell)
 
     def tmux(self, *arguments):
@@ -260,6 +264,7 @@ def case_break_key(board):
     try:
         expect(session.wait_for("Adding  to pcbfiles.lst"), f"the typed listing's line: "
                f"{session.screen()}")
+        time.sleep(1)
         session.tmux("send-keys", "typed")
         expect(session.wait_for("typed"), "the typed keys are echoed")
         session.tmux("send-keys", "C-c")
@@ -271,6 +276,45 @@ def case_break_key(board):
     expect(any(row.rstrip().endswith("^C") for row in screen), f"^C on the screen: {screen}")
     expect_equal(read(board, "pcbfiles.lst"), heading(b"A") + b"kept\r\n" + heading(b"Typed"),
                  "the list as far as it got")
+
+
+def case_typed_listing(board):
+    # A listing typed at the console: the program echoes the keys itself, a
+    # backspace erases one, Enter gives CR LF, Ctrl-Z ends the text.
+    write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\nTyped\r\n")
+    write(board, "a.lst", b"x\r\n")
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
+    try:
+        expect(session.wait_for("Adding  to pcbfiles.lst"), "the typed listing's line")
+        time.sleep(1)  # the keys of a line typed before the read starts are the console's
+        session.tmux("send-keys", "abc", "BSpace", "d", "Enter", "line two", "C-z")
+        code = session.exit_code()
+        screen = session.screen()
+    finally:
+        session.close()
+    expect_equal(code, 0, "exit code")
+    expect_equal([row.rstrip() for row in screen[2:5]],
+                 ["abd", "line two", "Finished!  Wrote to pcbfiles.lst."], "echoed rows")
+    expect_equal(read(board, "pcbfiles.lst"),
+                 heading(b"A") + b"x\r\n" + heading(b"Typed") + b"abd\r\nline two", "list")
+
+
+def case_break_during_animation(board):
+    _, expected = sample_board(board)
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
+    try:
+        expect(session.wait_for("Finished!"), "the closing lines")
+        session.tmux("send-keys", "C-c")
+        code = session.exit_code()
+        screen = [row.rstrip() for row in session.screen()]
+    finally:
+        session.close()
+    expect_equal(code, 255, "exit code")
+    breaks = [row for row in screen if row.endswith("^C")]
+    expect(len(breaks) == 1 and ("Quillaborontesvarnique" in breaks[0] or
+                                 "QUAB[VLX].[GOP]" in breaks[0]),
+           f"^C once, after the animation's drawing: {screen}")
+    expect_equal(read(board, "pcbfiles.lst"), expected, "list")
 
 
 def case_zip(board):
@@ -331,6 +375,8 @@ CASES = {
     "exit_codes": case_exit_codes,
     "screen": case_screen,
     "break_key": case_break_key,
+    "typed_listing": case_typed_listing,
+    "break_during_animation": case_break_during_animation,
     "zip": case_zip,
     "console_tests": case_console_tests,
 }
