@@ -174,6 +174,13 @@ def case_exit_codes(board):
         expect_equal(code, number, f"{name}: exit code")
         expect_equal(runtime_error_number(output), number, f"{name}: runtime error line")
         expect(output.startswith(b"Adding a.lst to pcbfiles.lst\n"), f"{name}: transcript")
+        if number == 2:
+            # The line the README shows, as the Linux build prints it too.
+            with open(os.path.join(ARGS.source_dir, "README.md"), "rb") as readme:
+                documented = next(line.strip() for line in readme
+                                  if line.startswith(b"Runtime error 002 at "))
+            expect_equal(output.rsplit(b"\n", 2)[-2] + b"\n", documented + b"\r\n",
+                         "the documented runtime error line")
         expect_equal(read(sub, "pcbfiles.lst"), heading(b"A") + b"kept\r\n",
                      f"{name}: the list keeps the areas before the failure")
     # A full disk: the list is a link to /dev/full, which Wine writes through.
