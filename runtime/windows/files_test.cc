@@ -11,6 +11,7 @@
 
 #include "runtime/stop_request.h"
 #include "runtime/text_file.h"
+#include "runtime/windows/handles.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/dos_error_printer.h"
 
@@ -99,12 +100,12 @@ TEST_F(WindowsFiles, AConsoleOrPipeIsNoDiskFileUnderAnotherName) {
   FileHandle listHandle = NoFileHandle;
   ASSERT_EQ(OpenFileForReading("pcbfiles.lst", listHandle).status, FileStatus::Done);
   bool same = true;
-  EXPECT_EQ(AreSameFile(reinterpret_cast<FileHandle>(readEnd), listHandle, same), DosError::None);
+  EXPECT_EQ(AreSameFile(FromHandle(readEnd), listHandle, same), DosError::None);
   EXPECT_FALSE(same);
   // A pipe whose writer is gone has come to its end.
   CloseHandle(writeEnd);
   char byte = 0;
-  const FileOutcome read = ReadFileBytes(reinterpret_cast<FileHandle>(readEnd), &byte, 1);
+  const FileOutcome read = ReadFileBytes(FromHandle(readEnd), &byte, 1);
   EXPECT_EQ(read.status, FileStatus::Done);
   EXPECT_EQ(read.count, 0u);
   CloseHandle(readEnd);
@@ -123,7 +124,7 @@ TEST_F(WindowsFiles, AReadThatWaitsOnAPipeEndsWhenTheBreakKeyIsPressed) {
   }();
   ASSERT_EQ(written, 2u);
   char bytes[8] = {};
-  FileOutcome read = ReadFileBytes(reinterpret_cast<FileHandle>(readEnd), bytes, sizeof bytes);
+  FileOutcome read = ReadFileBytes(FromHandle(readEnd), bytes, sizeof bytes);
   EXPECT_EQ(read.status, FileStatus::Done);
   EXPECT_EQ(read.count, 2u) << "what the pipe holds, without waiting for more";
   // Nothing more comes, and the writer stays: the read waits until the
@@ -132,7 +133,7 @@ TEST_F(WindowsFiles, AReadThatWaitsOnAPipeEndsWhenTheBreakKeyIsPressed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     breakRequested = 1;
   });
-  read = ReadFileBytes(reinterpret_cast<FileHandle>(readEnd), bytes, sizeof bytes);
+  read = ReadFileBytes(FromHandle(readEnd), bytes, sizeof bytes);
   breakKey.join();
   EXPECT_EQ(read.status, FileStatus::Interrupted);
   breakRequested = 0;

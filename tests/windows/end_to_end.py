@@ -92,6 +92,22 @@ def sample_board(board):
     return areas, expected
 
 
+def compare_with_linux_build(board, lay_out):
+    """The list against the Linux build's on the same board, where that build
+    is at hand beside this one (CI builds it first)."""
+    linux_program = os.path.join(ARGS.source_dir, "build", "quillaborontesvarnique")
+    if not os.access(linux_program, os.X_OK):
+        print("no Linux build beside this one: compared with the model only")
+        return
+    linux_board = os.path.join(board, "linux")
+    lay_out(linux_board)
+    subprocess.run([linux_program], cwd=linux_board, stdout=subprocess.DEVNULL, check=True,
+                   timeout=60)
+    expect(read(board, "pcbfiles.lst") == read(linux_board, "pcbfiles.lst"),
+           "the Windows list differs from the Linux build's")
+    print("the same bytes as the Linux build's list")
+
+
 def case_sample_board(board):
     areas, expected = sample_board(board)
     code, output = run(board)
@@ -99,18 +115,10 @@ def case_sample_board(board):
     adding = b"".join(b"Adding " + path + b" to pcbfiles.lst\n" for path, _ in areas)
     expect_equal(output, adding + CLOSING_TRANSCRIPT, "transcript")
     expect_equal(read(board, "pcbfiles.lst"), expected, "list")
-    # The Linux build's list, where that build is at hand beside this one.
-    linux_program = os.path.join(ARGS.source_dir, "build", "quillaborontesvarnique")
-    if os.access(linux_program, os.X_OK):
-        linux_board = os.path.join(board, "linux")
-        sample_board(linux_board)
-        subprocess.run([linux_program], cwd=linux_board, stdout=subprocess.DEVNULL, check=True)
-        expect_equal(read(board, "pcbfiles.lst"), read(linux_board, "pcbfiles.lst"),
-                     "the Windows list against the Linux build's")
-        print("compared with the Linux build's list too")
+    compare_with_linux_build(board, sample_board)
 
 
-def case_real_listings(board):
+def real_listings_board(board):
     source = os.path.join(ARGS.source_dir, "tests", "data", "real-listings")
     areas = []
     expected = b""
@@ -125,11 +133,27 @@ def case_real_listings(board):
         expected += heading(name.encode()) + up_to_end_of_text(data)
     expect(len(areas) == 8, "the eight real listings")
     write(board, "pcbfile.cfg", config_for(areas))
+    return expected
+
+
+def case_real_listings(board):
+    expected = real_listings_board(board)
     code, output = run(board)
     expect_equal(code, 0, "exit code")
     list_bytes = read(board, "pcbfiles.lst")
     expect_equal(len(list_bytes), len(expected), "list size")
     expect(list_bytes == expected, "the list differs from the listings")
+    compare_with_linux_build(board, real_listings_board)
+
+
+def case_closed_standard_streams(board):
+    # Closed standard handles are held by NUL: neither the list nor the
+    # configuration takes their place.
+    _, expected = sample_board(board)
+    completed = subprocess.run(f"exec '{ARGS.wine}' '{ARGS.program}' <&- >&- 2>&-", shell=True,
+                               cwd=board, timeout=60)
+    expect_equal(completed.returncode, 0, "exit code")
+    expect_equal(read(board, "pcbfiles.lst"), expected, "list")
 
 
 def case_no_configuration(board):
@@ -379,6 +403,7 @@ CASES = {
     "real_listings": case_real_listings,
     "no_configuration": case_no_configuration,
     "standard_input": case_standard_input,
+    "closed_standard_streams": case_closed_standard_streams,
     "exit_codes": case_exit_codes,
     "screen": case_screen,
     "break_key": case_break_key,
