@@ -328,12 +328,20 @@ void CopyTextRun(TextFile& from, TextFile& to) {
     return;
   }
   if (!CheckWritable(to)) return;
-  const std::uint32_t room = TextBufferSize - to.position;
-  if (count > room) count = room;
-  std::memcpy(to.buffer + to.position, start, count);
-  to.position += count;
-  from.position += count;
-  if (to.position == TextBufferSize && GoOnUnlessStopped()) WriteBuffer(to, TextBufferSize);
+  // A run goes across at most one block boundary of the list (both buffers
+  // hold 128 bytes), but the loop does not count on it.
+  for (;;) {
+    const std::uint32_t room = TextBufferSize - to.position;
+    const std::uint32_t part = count < room ? count : room;
+    std::memcpy(to.buffer + to.position, start, part);
+    to.position += part;
+    from.position += part;
+    if (to.position < TextBufferSize || !GoOnUnlessStopped()) return;
+    WriteBuffer(to, TextBufferSize);
+    count -= part;
+    if (count == 0 || pendingIoResult != DosError::None) return;
+    start += part;
+  }
 }
 
 void FlushFilesOpenForWriting() {

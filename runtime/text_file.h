@@ -122,11 +122,12 @@ bool IsSameFile(const TextFile& a, const TextFile& b);
 bool NamesSameFile(ByteView existingName, ByteView otherName);
 
 /// Copies a run of bytes from `from`, open for reading, to `to`, open for
-/// writing: the bytes that `from`'s buffer holds up to its first 0x1A, as
-/// many as `to`'s buffer has room for, and writes out `to`'s buffer when that
-/// fills it. Reads nothing: AtEndOfText refills `from`, so that a failed read
-/// and a failed write show at different checks. The system sees the same
-/// reads and writes as a copy byte by byte.
+/// writing: the bytes that `from`'s buffer holds up to its first 0x1A. Each
+/// time they fill `to`'s buffer it is written out (a stop request is looked
+/// at before each such block), and the rest of the run goes on into the
+/// emptied buffer. Reads nothing: AtEndOfText refills `from`, so that a
+/// failed read and a failed write show at different checks. The system sees
+/// the same reads and writes as a copy byte by byte.
 void CopyTextRun(TextFile& from, TextFile& to);
 
 /// True when no byte is left or the next byte is 0x1A; consumes nothing.
