@@ -1,0 +1,9 @@
+#include "runtime/stop_request.h"
+
+namespace quill {
+
+std::atomic<int> breakRequested = 0;
+std::atomic<int> endingSignal = 0;
+bool programEnding = false;
+
+}  // namespace quill
