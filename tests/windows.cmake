@@ -18,7 +18,9 @@ add_test(NAME wineserver_start
     "$1" --kill 2>/dev/null
     "$1" --persistent </dev/null >/dev/null 2>&1 &&
     exec "$2" wineboot </dev/null >/dev/null 2>&1]] start ${QUILL_WINESERVER} ${QUILL_WINE})
-add_test(NAME wineserver_stop COMMAND ${QUILL_WINE_ENV} ${QUILL_WINESERVER} --kill)
+# (A server already gone, as after a repeated run, is as good as stopped.)
+add_test(NAME wineserver_stop
+  COMMAND ${QUILL_WINE_ENV} sh -c [["$1" --kill 2>/dev/null || true]] stop ${QUILL_WINESERVER})
 set_tests_properties(wineserver_start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wineserver_stop PROPERTIES FIXTURES_CLEANUP wine)
 

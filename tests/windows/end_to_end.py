@@ -259,6 +259,13 @@ class Tmux:
             time.sleep(0.2)
         return None
 
+    def screen_showing(self, text, timeout_s=10):
+        """The screen once `text` shows: Wine's console process draws on the
+        terminal on its own time, and may still be at it when the program
+        has ended (on a busy machine, for a second or more)."""
+        self.wait_for(text, timeout_s)
+        return self.screen()
+
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], stderr=subprocess.DEVNULL)
 
@@ -268,7 +275,7 @@ def case_screen(board):
     session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
     try:
         code = session.exit_code()
-        screen = session.screen()
+        screen = session.screen_showing("QUAB[VLX].[GOP]")
         colours = session.colours()
     finally:
         session.close()
@@ -300,7 +307,7 @@ def case_break_key(board):
         expect(session.wait_for("typed"), "the typed keys are echoed")
         session.tmux("send-keys", "C-c")
         code = session.exit_code()
-        screen = session.screen()
+        screen = session.screen_showing("^C")
     finally:
         session.close()
     expect_equal(code, 255, "exit code")
@@ -320,7 +327,7 @@ def case_typed_listing(board):
         time.sleep(1)  # the keys of a line typed before the read starts are the console's
         session.tmux("send-keys", "abc", "BSpace", "d", "Enter", "line two", "C-z")
         code = session.exit_code()
-        screen = session.screen()
+        screen = session.screen_showing("QUAB[VLX].[GOP]")
     finally:
         session.close()
     expect_equal(code, 0, "exit code")
@@ -337,7 +344,7 @@ def case_break_during_animation(board):
         expect(session.wait_for("Finished!"), "the closing lines")
         session.tmux("send-keys", "C-c")
         code = session.exit_code()
-        screen = [row.rstrip() for row in session.screen()]
+        screen = [row.rstrip() for row in session.screen_showing("^C")]
     finally:
         session.close()
     expect_equal(code, 255, "exit code")
