@@ -9,6 +9,7 @@
 #endif
 
 #include <cerrno>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -169,21 +170,24 @@ TEST_F(TextFileTest, NamesUseTheirFirst79BytesUpToANul) {
   EXPECT_EQ(ReadChar(file_), 'n');
 }
 
-#if QUILL_POSIX_TESTS  // Linux only: a symbolic link loop and /dev/full
 TEST_F(TextFileTest, OperatingSystemErrorsBecomeDosErrorNumbers) {
   board_.Write("plain", "x");
-  ASSERT_EQ(mkdir("adir", 0755), 0);
-  ASSERT_EQ(symlink("loop", "loop"), 0);
-  ASSERT_EQ(symlink("/dev/full", "full"), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("adir"));
 
   EXPECT_EQ(OpenReadError("missing"), DosError::FileNotFound);
   EXPECT_EQ(OpenReadError("adir/missing"), DosError::FileNotFound);
   EXPECT_EQ(OpenReadError("nodir/missing"), DosError::PathNotFound);
   EXPECT_EQ(OpenReadError("plain/missing"), DosError::PathNotFound);
-  EXPECT_EQ(OpenReadError("loop"), DosError::PathNotFound);
   EXPECT_EQ(OpenReadError("adir"), DosError::AccessDenied);
   EXPECT_EQ(CreateWriteError("adir"), DosError::AccessDenied);
   EXPECT_EQ(CreateWriteError("nodir/out"), DosError::PathNotFound);
+}
+
+#if QUILL_POSIX_TESTS  // Linux only: a symbolic link loop and /dev/full
+TEST_F(TextFileTest, ALinkLoopAndAFullDiskBecomeDosErrorNumbers) {
+  ASSERT_EQ(symlink("loop", "loop"), 0);
+  ASSERT_EQ(symlink("/dev/full", "full"), 0);
+  EXPECT_EQ(OpenReadError("loop"), DosError::PathNotFound);
 
   CreateWrite(file_, "full");
   ASSERT_EQ(TakeIoResult(), DosError::None);

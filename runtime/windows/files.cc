@@ -61,7 +61,9 @@ constexpr DWORD PipePollMs = 20;
 // Waits until the pipe has bytes to give or has come to its end, so that the
 // read that follows does not block: a stop request (the break key) must end
 // a wait on a pipe, and cancelling a blocked read is not to be relied on (Wine
-// does not do it). Interrupted when a stop was requested meanwhile.
+// does not do it). Interrupted when a stop was requested meanwhile. Only
+// standard input is looked at so: a listing named in the configuration is a
+// disk file, and its reads should cost no more than the read itself.
 FileOutcome WaitForPipe(HANDLE pipe) {
   for (;;) {
     DWORD available = 0;
@@ -115,12 +117,13 @@ FileOutcome CreateFileForWriting(const char* path, FileHandle& handle) {
 }
 
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
-  if (GetFileType(ToHandle(handle)) == FILE_TYPE_PIPE) {
-    const FileOutcome waited = WaitForPipe(ToHandle(handle));
+  const HANDLE file = ToHandle(handle);
+  if (file == GetStdHandle(STD_INPUT_HANDLE) && GetFileType(file) == FILE_TYPE_PIPE) {
+    const FileOutcome waited = WaitForPipe(file);
     if (waited.status != FileStatus::Done) return waited;
   }
   DWORD count = 0;
-  if (ReadFile(ToHandle(handle), bytes, capacity, &count, nullptr)) {
+  if (ReadFile(file, bytes, capacity, &count, nullptr)) {
     return {FileStatus::Done, DosError::None, count};
   }
   const DWORD error = GetLastError();

@@ -34,15 +34,14 @@ class WindowsFiles : public testing::BoardTest {
   }
 };
 
+// The same errors as the text files' test, with Windows' own separator, and
+// the seam's own limit on names.
 TEST_F(WindowsFiles, SystemErrorsBecomeDosErrorNumbers) {
   board_.Write("plain", "x");
   std::filesystem::create_directory("adir");
-  EXPECT_EQ(OpenError("missing"), DosError::FileNotFound);
   EXPECT_EQ(OpenError("adir\\missing"), DosError::FileNotFound);
   EXPECT_EQ(OpenError("nodir\\missing"), DosError::PathNotFound);
-  EXPECT_EQ(OpenError("nodir/missing"), DosError::PathNotFound);
-  EXPECT_EQ(OpenError("adir"), DosError::AccessDenied);
-  EXPECT_EQ(CreateError("adir"), DosError::AccessDenied);
+  EXPECT_EQ(OpenError("plain\\missing"), DosError::PathNotFound);
   EXPECT_EQ(CreateError("nodir\\out"), DosError::PathNotFound);
   EXPECT_EQ(OpenError("plain"), DosError::None);
   EXPECT_EQ(OpenError(std::string(80, 'n').c_str()), DosError::PathNotFound)
@@ -113,7 +112,7 @@ TEST_F(WindowsFiles, AConsoleOrPipeIsNoDiskFileUnderAnotherName) {
   CloseText(list);
 }
 
-TEST_F(WindowsFiles, AReadThatWaitsOnAPipeEndsWhenTheBreakKeyIsPressed) {
+TEST_F(WindowsFiles, AReadThatWaitsOnAPipeAsStandardInputEndsWhenTheBreakKeyIsPressed) {
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
@@ -127,14 +126,17 @@ TEST_F(WindowsFiles, AReadThatWaitsOnAPipeEndsWhenTheBreakKeyIsPressed) {
   FileOutcome read = ReadFileBytes(FromHandle(readEnd), bytes, sizeof bytes);
   EXPECT_EQ(read.status, FileStatus::Done);
   EXPECT_EQ(read.count, 2u) << "what the pipe holds, without waiting for more";
-  // Nothing more comes, and the writer stays: the read waits until the
-  // break key, as the console's control handler records it.
+  // Nothing more comes, and the writer stays: a read of standard input waits
+  // until the break key, as the console's control handler records it.
+  const HANDLE standardInput = GetStdHandle(STD_INPUT_HANDLE);
+  ASSERT_TRUE(SetStdHandle(STD_INPUT_HANDLE, readEnd));
   std::thread breakKey([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     breakRequested = 1;
   });
   read = ReadFileBytes(FromHandle(readEnd), bytes, sizeof bytes);
   breakKey.join();
+  SetStdHandle(STD_INPUT_HANDLE, standardInput);
   EXPECT_EQ(read.status, FileStatus::Interrupted);
   breakRequested = 0;
   CloseHandle(writeEnd);

@@ -128,16 +128,14 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
     if (error != 0) return {FileStatus::Failed, DosErrorFromWindows(error), 0};
     return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
   }
-  // A pipe or a file: the transcript's bytes as they are.
-  const DWORD chunk = count < 65536 ? static_cast<DWORD>(count) : 65536;
-  DWORD written = 0;
-  if (WriteFile(output, bytes, chunk, &written, nullptr) && written > 0) {
-    return {FileStatus::Done, DosError::None, written};
+  // A pipe or a file: the transcript's bytes as they are. Nothing taken and
+  // no error: a device that takes nothing is as good as failed.
+  const auto chunk = static_cast<std::uint32_t>(count < 65536 ? count : 65536);
+  const FileOutcome outcome = WriteFileBytes(handle, bytes, chunk);
+  if (outcome.status == FileStatus::Done && outcome.count == 0) {
+    return {FileStatus::Failed, DosError::DeviceWriteFault, 0};
   }
-  const DWORD error = GetLastError();
-  if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
-  return {FileStatus::Failed,
-          written == 0 && error == 0 ? DosError::DeviceWriteFault : DosErrorFromWindows(error), 0};
+  return outcome;
 }
 
 // Nothing tells when a pipe that takes nothing will take bytes again.

@@ -69,12 +69,13 @@ def read(board, name):
         return source.read()
 
 
-def run(board, program=None, stdin=subprocess.DEVNULL):
-    """Runs the program in `board` with standard output to a pipe."""
+def run(board, program=None, given=None):
+    """Runs the program in `board` with standard output to a pipe, and
+    standard input a pipe that gives `given` (or nothing)."""
     completed = subprocess.run(
         [ARGS.wine, program or ARGS.program],
         cwd=board,
-        stdin=stdin,
+        input=given if given is not None else b"",
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
         timeout=60,
@@ -165,11 +166,9 @@ def case_no_configuration(board):
 def case_standard_input(board):
     write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\n\r\n")
     write(board, "a.lst", b"first\r\n")
-    completed = subprocess.run([ARGS.wine, ARGS.program], cwd=board,
-                               input=b"from the pipe\r\n\x1aignored",
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-    expect_equal(completed.returncode, 0, "exit code")
-    expect_equal(completed.stdout,
+    code, output = run(board, given=b"from the pipe\r\n\x1aignored")
+    expect_equal(code, 0, "exit code")
+    expect_equal(output,
                  b"Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n" + CLOSING_TRANSCRIPT,
                  "transcript")
     expect_equal(read(board, "pcbfiles.lst"),
