@@ -31,8 +31,13 @@ void RefuseListingThatIsTheList() {
 // would be cut to nothing before any check could see it: refuse it before it
 // is touched, and the listing stays as it is.
 void RefuseListThatIsAListing() {
+  FileIdentity list;
+  // No list yet: there is nothing to cut.
+  if (!IdentifyName(ListName, NameReading::Exact, list)) return;
   for (int entry = 0; entry < areaTable.areaCount; ++entry) {
-    if (NamesSameFile(ListName, areaTable.listingPath[entry].View())) {
+    FileIdentity listing;
+    if (IdentifyName(areaTable.listingPath[entry].View(), NameReading::AsListing, listing) &&
+        listing == list) {
       SetIoError(DosError::AccessDenied);
       return;
     }

@@ -54,14 +54,26 @@ FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t c
 /// Closes a file; the error (for a file written: a write that failed late).
 DosError CloseFileHandle(FileHandle handle, IoDirection direction);
 
-/// Whether two open files are one. A file whose identity cannot be told
-/// might be the other one: that is an error, and `same` is not set.
-DosError AreSameFile(FileHandle a, FileHandle b, bool& same);
+/// What tells one file from another, whatever names or links lead to it:
+/// its volume and its number there. A console or a pipe is no disk file; it
+/// has an identity of its own (see IdentifyOpenFile), never a disk file's.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
-/// Whether the existing file `existingPath` is the file that `otherPath`
-/// names as a listing (read as OpenFileForReading reads it; "" is standard
-/// input). False when either cannot be looked at.
-bool NameTheSameFile(const char* existingPath, const char* otherPath);
+/// The identity of an open file. One that cannot be told is an error.
+DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity);
+
+/// How IdentifyNamedFile reads a name: exactly as given (a file to be
+/// created), or as OpenFileForReading reads a listing's name (exactly, or
+/// else as DOS writes it; "" is standard input).
+enum class NameReading : std::uint8_t { Exact, AsListing };
+
+/// The identity of the existing file that `path` names, following links;
+/// false when there is none or it cannot be looked at.
+bool IdentifyNamedFile(const char* path, NameReading reading, FileIdentity& identity);
 
 /// Writes all of `text` to standard output, as far as it takes it.
 void WriteAllToStandardOutput(const char* text, std::size_t length);

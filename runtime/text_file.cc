@@ -86,6 +86,7 @@ void ResetFile(TextFile& file) {
   file.output = nullptr;
   file.position = 0;
   file.filled = 0;
+  file.identityKnown = false;
 }
 
 // Writes `count` bytes of the buffer; a disk that stores fewer is full. A
@@ -255,6 +256,7 @@ void CloseText(TextFile& file) {
   file.position = 0;
   file.filled = 0;
   file.input = nullptr;
+  file.identityKnown = false;
 }
 
 void SetStandardInputDevice(const InputDevice* device) { standardInputDevice = device; }
@@ -357,24 +359,28 @@ void FlushFilesOpenForWriting() {
   }
 }
 
-bool IsSameFile(const TextFile& a, const TextFile& b) {
+bool IsSameFile(TextFile& a, TextFile& b) {
   if (pendingIoResult != DosError::None) return false;
   if (a.mode == FileMode::Closed || b.mode == FileMode::Closed) return false;
   if (a.output != nullptr || b.output != nullptr) return false;
-  bool same = false;
-  const DosError error = AreSameFile(a.handle, b.handle, same);
-  // A file whose identity cannot be told might be the other one: the check
-  // fails closed, with the error of the failed look.
-  if (error != DosError::None) SetIoError(error);
-  return same;
+  for (TextFile* file : {&a, &b}) {
+    if (file->identityKnown) continue;
+    const DosError error = IdentifyOpenFile(file->handle, file->identity);
+    // A file whose identity cannot be told might be the other one: the check
+    // fails closed, with the error of the failed look.
+    if (error != DosError::None) {
+      SetIoError(error);
+      return false;
+    }
+    file->identityKnown = true;
+  }
+  return a.identity == b.identity;
 }
 
-bool NamesSameFile(ByteView existingName, ByteView otherName) {
-  char existingPath[MaxFileNameLength + 1];
-  CopyName(existingName, existingPath);
-  char otherPath[MaxFileNameLength + 1];
-  CopyName(otherName, otherPath);
-  return NameTheSameFile(existingPath, otherPath);
+bool IdentifyName(ByteView name, NameReading reading, FileIdentity& identity) {
+  char path[MaxFileNameLength + 1];
+  CopyName(name, path);
+  return IdentifyNamedFile(path, reading, identity);
 }
 
 }  // namespace quill

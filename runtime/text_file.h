@@ -43,6 +43,8 @@ struct TextFile {
   const OutputDevice* output = nullptr;  // writing to a device (the console), not a descriptor
   std::uint32_t position = 0;            // next byte of the buffer to read or to fill
   std::uint32_t filled = 0;              // reading: bytes in the buffer; 0 otherwise
+  bool identityKnown = false;            // identity was looked up since the file opened
+  FileIdentity identity;
   std::uint8_t buffer[TextBufferSize] = {};
 };
 
@@ -112,14 +114,14 @@ void FlushFilesOpenForWriting();
 
 /// True when `a` and `b` are open on the same file (device and inode), under
 /// whatever names they were opened. When that cannot be told, the failure's
-/// error number is left pending.
-bool IsSameFile(const TextFile& a, const TextFile& b);
+/// error number is left pending. Each file's identity is looked up once
+/// while it stays open.
+bool IsSameFile(TextFile& a, TextFile& b);
 
-/// True when the names, cut as OpenRead cuts them and following links, both
-/// name one existing file; an empty `otherName` is standard input. Changes
-/// nothing and leaves no error: a name that cannot be looked at names no
-/// file.
-bool NamesSameFile(ByteView existingName, ByteView otherName);
+/// The identity of the existing file that `name` names, cut as OpenRead cuts
+/// it, following links, and read as `reading` says. Changes nothing and
+/// leaves no error: false when no file can be looked at under that name.
+bool IdentifyName(ByteView name, NameReading reading, FileIdentity& identity);
 
 /// Copies a run of bytes from `from`, open for reading, to `to`, open for
 /// writing: the bytes that `from`'s buffer holds up to its first 0x1A. Each

@@ -50,6 +50,10 @@ int StatListingName(const char* path, struct stat& status) {
   return stat(dosPath, &status);
 }
 
+FileIdentity IdentityOf(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 }  // namespace
 
 void StartFileSystem() {
@@ -125,23 +129,24 @@ DosError CloseFileHandle(FileHandle handle, IoDirection direction) {
   return DosError::None;
 }
 
-DosError AreSameFile(FileHandle a, FileHandle b, bool& same) {
-  struct stat statusA {};
-  struct stat statusB {};
-  if (fstat(Descriptor(a), &statusA) != 0 || fstat(Descriptor(b), &statusB) != 0) {
-    return DosErrorFromErrno(errno, IoDirection::Read);
-  }
-  same = statusA.st_dev == statusB.st_dev && statusA.st_ino == statusB.st_ino;
+DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
+  struct stat status {};
+  if (fstat(Descriptor(handle), &status) != 0) return DosErrorFromErrno(errno, IoDirection::Read);
+  identity = IdentityOf(status);
   return DosError::None;
 }
 
-bool NameTheSameFile(const char* existingPath, const char* otherPath) {
-  struct stat existing {};
-  if (existingPath[0] == '\0' || stat(existingPath, &existing) != 0) return false;
-  struct stat other {};
-  const int looked =
-      otherPath[0] == '\0' ? fstat(STDIN_FILENO, &other) : StatListingName(otherPath, other);
-  return looked == 0 && existing.st_dev == other.st_dev && existing.st_ino == other.st_ino;
+bool IdentifyNamedFile(const char* path, NameReading reading, FileIdentity& identity) {
+  struct stat status {};
+  int looked = -1;
+  if (reading == NameReading::Exact) {
+    looked = path[0] == '\0' ? -1 : stat(path, &status);
+  } else {
+    looked = path[0] == '\0' ? fstat(STDIN_FILENO, &status) : StatListingName(path, status);
+  }
+  if (looked != 0) return false;
+  identity = IdentityOf(status);
+  return true;
 }
 
 void WriteAllToStandardOutput(const char* text, std::size_t length) {

@@ -27,24 +27,20 @@ void HoldByNul(DWORD which) {
   if (nul != INVALID_HANDLE_VALUE) SetStdHandle(which, nul);
 }
 
-// A file's identity: its volume and its index there. Only disk files have
-// one; false for anything else (a console, a pipe, a device).
-struct FileIdentity {
-  DWORD volume = 0;
-  DWORD indexHigh = 0;
-  DWORD indexLow = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
 bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
-bool Identify(HANDLE handle, FileIdentity& identity) {
+// A disk file's identity: its volume and its index there.
+bool IdentifyDiskFile(HANDLE handle, FileIdentity& identity) {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle, &information)) return false;
-  identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh,
-              information.nFileIndexLow};
+  identity = {information.dwVolumeSerialNumber,
+              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
   return true;
 }
+
+// No volume serial is all ones in 64 bits: a console, a pipe or a device is
+// known by its handle, and is only ever the same as itself.
+constexpr std::uint64_t NotOnADisk = ~std::uint64_t{0};
 
 // Opens `path` only to look at it (no access: neither reading nor sharing
 // stands in the way); directories too.
@@ -149,38 +145,31 @@ DosError CloseFileHandle(FileHandle handle, IoDirection) {
   return DosError::None;
 }
 
-DosError AreSameFile(FileHandle a, FileHandle b, bool& same) {
-  const HANDLE first = ToHandle(a);
-  const HANDLE second = ToHandle(b);
-  // A console or a pipe has no name on a disk, so it is no disk file (the
-  // list always is one) under another name.
-  if (!IsDiskFile(first) || !IsDiskFile(second)) {
-    same = first == second;
+DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
+  const HANDLE file = ToHandle(handle);
+  if (!IsDiskFile(file)) {
+    identity = {NotOnADisk, static_cast<std::uint64_t>(handle)};
     return DosError::None;
   }
-  FileIdentity identityA;
-  FileIdentity identityB;
-  if (!Identify(first, identityA) || !Identify(second, identityB)) {
-    return DosErrorFromWindows(GetLastError());
-  }
-  same = identityA == identityB;
+  if (!IdentifyDiskFile(file, identity)) return DosErrorFromWindows(GetLastError());
   return DosError::None;
 }
 
-bool NameTheSameFile(const char* existingPath, const char* otherPath) {
-  if (existingPath[0] == '\0') return false;
-  const HANDLE existing = OpenToLookAt(existingPath);
-  if (existing == INVALID_HANDLE_VALUE) return false;
-  const bool otherIsInput = otherPath[0] == '\0';
-  const HANDLE other = otherIsInput ? GetStdHandle(STD_INPUT_HANDLE) : OpenToLookAt(otherPath);
-  FileIdentity existingIdentity;
-  FileIdentity otherIdentity;
-  const bool same = other != INVALID_HANDLE_VALUE && other != nullptr && IsDiskFile(other) &&
-                    Identify(existing, existingIdentity) && Identify(other, otherIdentity) &&
-                    existingIdentity == otherIdentity;
-  if (!otherIsInput && other != INVALID_HANDLE_VALUE) CloseHandle(other);
-  CloseHandle(existing);
-  return same;
+// Windows reads every name as DOS does (either separator, any case), so
+// both readings are the same.
+bool IdentifyNamedFile(const char* path, NameReading reading, FileIdentity& identity) {
+  if (path[0] == '\0') {
+    // Standard input, when a listing's name is empty; only a disk file has an
+    // identity that a name can share.
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    return reading == NameReading::AsListing && input != INVALID_HANDLE_VALUE && input != nullptr &&
+           IsDiskFile(input) && IdentifyDiskFile(input, identity);
+  }
+  const HANDLE file = OpenToLookAt(path);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = IsDiskFile(file) && IdentifyDiskFile(file, identity);
+  CloseHandle(file);
+  return known;
 }
 
 void WriteAllToStandardOutput(const char* text, std::size_t length) {

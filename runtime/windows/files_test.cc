@@ -32,6 +32,13 @@ class WindowsFiles : public testing::BoardTest {
     if (outcome.status == FileStatus::Done) CloseFileHandle(handle, IoDirection::Write);
     return outcome.error;
   }
+  // Whether `name`, read as a listing's name, leads to the list's file.
+  static bool NameTheList(const char* name) {
+    FileIdentity list;
+    FileIdentity listing;
+    return IdentifyNamedFile("pcbfiles.lst", NameReading::Exact, list) &&
+           IdentifyNamedFile(name, NameReading::AsListing, listing) && list == listing;
+  }
 };
 
 // The same errors as the text files' test, with Windows' own separator, and
@@ -81,10 +88,10 @@ TEST_F(WindowsFiles, SameFileIsFoundThroughAnyNameAndLockedFilesAreDenied) {
     ASSERT_EQ(TakeIoResult(), DosError::None) << name;
     EXPECT_TRUE(IsSameFile(listing, list)) << name;
     CloseText(listing);
-    EXPECT_TRUE(NameTheSameFile("pcbfiles.lst", name)) << name;
+    EXPECT_TRUE(NameTheList(name)) << name;
   }
-  EXPECT_FALSE(NameTheSameFile("pcbfiles.lst", "other"));
-  EXPECT_FALSE(NameTheSameFile("pcbfiles.lst", "missing"));
+  EXPECT_FALSE(NameTheList("other"));
+  EXPECT_FALSE(NameTheList("missing"));
   // The list is open for writing, and no one else may write it meanwhile.
   EXPECT_EQ(CreateError("pcbfiles.lst"), DosError::AccessDenied);
   CloseText(list);
@@ -98,9 +105,11 @@ TEST_F(WindowsFiles, AConsoleOrPipeIsNoDiskFileUnderAnotherName) {
   CreateWrite(list, "pcbfiles.lst");
   FileHandle listHandle = NoFileHandle;
   ASSERT_EQ(OpenFileForReading("pcbfiles.lst", listHandle).status, FileStatus::Done);
-  bool same = true;
-  EXPECT_EQ(AreSameFile(FromHandle(readEnd), listHandle, same), DosError::None);
-  EXPECT_FALSE(same);
+  FileIdentity pipe;
+  FileIdentity listIdentity;
+  EXPECT_EQ(IdentifyOpenFile(FromHandle(readEnd), pipe), DosError::None);
+  EXPECT_EQ(IdentifyOpenFile(listHandle, listIdentity), DosError::None);
+  EXPECT_FALSE(pipe == listIdentity);
   // A pipe whose writer is gone has come to its end.
   CloseHandle(writeEnd);
   char byte = 0;
