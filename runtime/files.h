@@ -37,10 +37,27 @@ void StartFileSystem();
 FileHandle StandardInputHandle();
 FileHandle StandardOutputHandle();
 
+/// What tells one file from another, whatever names or links lead to it:
+/// its volume and its number there. A console or a pipe is no disk file; it
+/// has an identity of its own (see IdentifyOpenFile), never a disk file's.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// A file opened for reading, and its identity when the open could tell it
+/// on the way (when not, IdentifyOpenFile asks again).
+struct OpenedFile {
+  FileHandle handle = NoFileHandle;
+  bool identified = false;
+  FileIdentity identity;
+};
+
 /// Opens an existing file for reading: the name as given, or, when no file
 /// has exactly that name, the name as DOS writes it (see ResolveDosName). A
 /// directory is no file to read (AccessDenied).
-FileOutcome OpenFileForReading(const char* path, FileHandle& handle);
+FileOutcome OpenFileForReading(const char* path, OpenedFile& opened);
 
 /// Creates a file, or cuts an existing one to 0 bytes, for writing.
 FileOutcome CreateFileForWriting(const char* path, FileHandle& handle);
@@ -53,15 +70,6 @@ FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t c
 
 /// Closes a file; the error (for a file written: a write that failed late).
 DosError CloseFileHandle(FileHandle handle, IoDirection direction);
-
-/// What tells one file from another, whatever names or links lead to it:
-/// its volume and its number there. A console or a pipe is no disk file; it
-/// has an identity of its own (see IdentifyOpenFile), never a disk file's.
-struct FileIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t file = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
 
 /// The identity of an open file. One that cannot be told is an error.
 DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity);

@@ -193,14 +193,16 @@ void OpenRead(TextFile& file, ByteView name) {
     if (file.input != nullptr && file.input->opened != nullptr) file.input->opened();
     return;
   }
-  FileHandle handle = NoFileHandle;
+  OpenedFile opened;
   const FileOutcome outcome =
-      Repeated([&path, &handle] { return OpenFileForReading(path, handle); });
+      Repeated([&path, &opened] { return OpenFileForReading(path, opened); });
   if (outcome.status != FileStatus::Done) {
     SetIoError(outcome.error);
     return;
   }
-  file.handle = handle;
+  file.handle = opened.handle;
+  file.identityKnown = opened.identified;
+  file.identity = opened.identity;
   file.mode = FileMode::Reading;
 }
 

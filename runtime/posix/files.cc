@@ -75,7 +75,7 @@ void StartFileSystem() {
 FileHandle StandardInputHandle() { return STDIN_FILENO; }
 FileHandle StandardOutputHandle() { return STDOUT_FILENO; }
 
-FileOutcome OpenFileForReading(const char* path, FileHandle& handle) {
+FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
   int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0 && errno == EINTR) return Interrupted();
   if (descriptor < 0 && NameNotFound(errno)) {
@@ -91,13 +91,17 @@ FileOutcome OpenFileForReading(const char* path, FileHandle& handle) {
     if (!found || (descriptor < 0 && NameNotFound(errno))) errno = exactError;
   }
   if (descriptor < 0) return Failed(OpenError(errno, path, IoDirection::Read));
-  // A directory opens for reading on POSIX, but is no file to read.
+  // A directory opens for reading on POSIX, but is no file to read. The
+  // same look tells the file's identity.
   struct stat status {};
-  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+  const bool looked = fstat(descriptor, &status) == 0;
+  if (looked && S_ISDIR(status.st_mode)) {
     close(descriptor);
     return Failed(DosError::AccessDenied);
   }
-  handle = descriptor;
+  opened.handle = descriptor;
+  opened.identified = looked;
+  if (looked) opened.identity = IdentityOf(status);
   return {};
 }
 

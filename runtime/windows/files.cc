@@ -88,7 +88,7 @@ void StartFileSystem() {
 FileHandle StandardInputHandle() { return FromHandle(GetStdHandle(STD_INPUT_HANDLE)); }
 FileHandle StandardOutputHandle() { return FromHandle(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
-FileOutcome OpenFileForReading(const char* path, FileHandle& handle) {
+FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
   WideName name;
   if (!ToWideName(path, name)) return Failed(DosError::PathNotFound);
   // Others may go on reading and writing the listing, as under DOS. A
@@ -97,7 +97,9 @@ FileOutcome OpenFileForReading(const char* path, FileHandle& handle) {
       CreateFileW(name.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
-  handle = FromHandle(file);
+  // The identity is asked for only if it is needed: most files opened are
+  // never compared.
+  opened.handle = FromHandle(file);
   return {};
 }
 

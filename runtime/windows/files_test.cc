@@ -21,9 +21,9 @@ namespace {
 class WindowsFiles : public testing::BoardTest {
  protected:
   static DosError OpenError(const char* name) {
-    FileHandle handle = NoFileHandle;
-    const FileOutcome outcome = OpenFileForReading(name, handle);
-    if (outcome.status == FileStatus::Done) CloseFileHandle(handle, IoDirection::Read);
+    OpenedFile opened;
+    const FileOutcome outcome = OpenFileForReading(name, opened);
+    if (outcome.status == FileStatus::Done) CloseFileHandle(opened.handle, IoDirection::Read);
     return outcome.error;
   }
   static DosError CreateError(const char* name) {
@@ -103,8 +103,9 @@ TEST_F(WindowsFiles, AConsoleOrPipeIsNoDiskFileUnderAnotherName) {
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
   TextFile list;
   CreateWrite(list, "pcbfiles.lst");
-  FileHandle listHandle = NoFileHandle;
-  ASSERT_EQ(OpenFileForReading("pcbfiles.lst", listHandle).status, FileStatus::Done);
+  OpenedFile listOpened;
+  ASSERT_EQ(OpenFileForReading("pcbfiles.lst", listOpened).status, FileStatus::Done);
+  const FileHandle listHandle = listOpened.handle;
   FileIdentity pipe;
   FileIdentity listIdentity;
   EXPECT_EQ(IdentifyOpenFile(FromHandle(readEnd), pipe), DosError::None);
