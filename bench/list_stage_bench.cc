@@ -1,10 +1,13 @@
 // Measures the list stage beside its peers on the same boards, in one run:
 // dd with 128-byte blocks (the floor for the program's block I/O), a shell
-// loop in bash (printf, grep and head), and the program's peak memory. Prints times and
-// ratios and checks that the program's list and the shell loop's agree.
+// loop in bash (printf, grep and head), and the program's peak memory. Prints
+// wall times, processor times (user and system, which a busy neighbour on
+// the machine disturbs less) and their ratios, and checks that the program's
+// list and the shell loop's agree.
 //
 //   build/bench/list_stage_bench [runs]
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +29,13 @@ namespace {
 
 struct Measured {
   double seconds = 0;
+  double processorSeconds = 0;  // user and system, the command's processes together
   int status = -1;
 };
+
+double Seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+}
 
 // Runs `command` with /bin/sh in `directory`; its wall time.
 Measured Run(const std::string& directory, const std::string& command) {
@@ -40,22 +48,24 @@ Measured Run(const std::string& directory, const std::string& command) {
     return measured;
   }
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0) {
   }
   measured.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  measured.processorSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
   measured.status = status;
   return measured;
 }
 
-// The seconds of one run that must succeed.
-double Seconds(const std::string& directory, const std::string& command) {
+// One run that must succeed.
+Measured MustRun(const std::string& directory, const std::string& command) {
   const Measured m = Run(directory, command);
   if (m.status != 0) {
     std::fprintf(stderr, "failed (%d): %s\n", m.status, command.c_str());
     std::exit(1);
   }
-  return m.seconds;
+  return m;
 }
 
 std::string Bytes(const std::string& path) {
@@ -65,16 +75,24 @@ std::string Bytes(const std::string& path) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Minimum(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+
 // The interleaved runs of one contender.
 struct Times {
   std::vector<double> seconds;
-  double Median() const {
-    std::vector<double> sorted = seconds;
-    std::sort(sorted.begin(), sorted.end());
-    const std::size_t n = sorted.size();
-    return n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+  std::vector<double> processorSeconds;
+  void Add(const Measured& m) {
+    seconds.push_back(m.seconds);
+    processorSeconds.push_back(m.processorSeconds);
   }
-  double Minimum() const { return *std::min_element(seconds.begin(), seconds.end()); }
 };
 
 struct BoardResult {
@@ -84,8 +102,12 @@ struct BoardResult {
   bool same = false;
 };
 
+// `runs` rounds; in each, `pairs` runs of the program, each followed by one
+// of dd, then one of the shell loop. A board that takes a few milliseconds
+// needs more pairs than one that takes a second for its medians to settle;
+// the shell loop, many times slower, needs no more.
 BoardResult MeasureBoard(const std::string& directory, const quill::bench::BoardShape& shape,
-                         int runs, const std::string& listStage) {
+                         int runs, int pairs, const std::string& listStage) {
   std::filesystem::create_directories(directory);
   if (!quill::bench::BuildBoard(directory, shape)) {
     std::fprintf(stderr, "cannot build the board in %s\n", directory.c_str());
@@ -102,10 +124,11 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
   // Interleaved runs: each contender saw the same machine. The median and
   // the minimum say more than an average on a noisy machine.
   for (int round = 0; round < runs; ++round) {
-    result.program.seconds.push_back(Seconds(directory, Quoted(listStage)));
-    result.dd.seconds.push_back(
-        Seconds(directory, "dd if=reference.lst of=dd.lst bs=128 status=none"));
-    result.shell.seconds.push_back(Seconds(directory, "bash peer.sh"));
+    for (int pair = 0; pair < pairs; ++pair) {
+      result.program.Add(MustRun(directory, Quoted(listStage)));
+      result.dd.Add(MustRun(directory, "dd if=reference.lst of=dd.lst bs=128 status=none"));
+    }
+    result.shell.Add(MustRun(directory, "bash peer.sh"));
   }
   result.same = Bytes(directory + "/pcbfiles.lst") == Bytes(directory + "/peer.lst");
   return result;
@@ -122,24 +145,39 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string root = pattern;
 
-  std::printf("list stage, %d interleaved runs each: median (minimum) seconds\n\n", runs);
-  std::printf("%-24s %17s %17s %17s %13s %13s %5s\n", "board", "program", "dd bs=128", "bash loop",
-              "prog/dd", "bash/prog", "same");
+  std::printf(
+      "list stage, %d interleaved rounds (the program and dd 10 times a round on the 20 KB "
+      "board): median (minimum)\n\n",
+      runs);
+  std::printf("%-24s %-10s %17s %17s %17s %13s %13s %5s\n", "board", "seconds", "program",
+              "dd bs=128", "bash loop", "prog/dd", "bash/prog", "same");
   const struct {
     const char* name;
     quill::bench::BoardShape shape;
-  } boards[] = {{"100 x 20 KB (typical)", {100, std::size_t{20} * 1024}},
-                {"100 x 1 MiB", {100, std::size_t{1024} * 1024}}};
+    int pairs;
+  } boards[] = {{"100 x 20 KB (typical)", {100, std::size_t{20} * 1024}, 10},
+                {"100 x 1 MiB", {100, std::size_t{1024} * 1024}, 1}};
   bool allSame = true;
   for (const auto& board : boards) {
     const BoardResult r = MeasureBoard(root + "/" + std::to_string(board.shape.bytesPerArea),
-                                       board.shape, runs, listStage);
+                                       board.shape, runs, board.pairs, listStage);
     allSame = allSame && r.same;
-    std::printf("%-24s %8.4f (%6.4f) %8.4f (%6.4f) %8.4f (%6.4f) %5.2f (%5.2f) %5.2f (%5.2f) %5s\n",
-                board.name, r.program.Median(), r.program.Minimum(), r.dd.Median(), r.dd.Minimum(),
-                r.shell.Median(), r.shell.Minimum(), r.program.Median() / r.dd.Median(),
-                r.program.Minimum() / r.dd.Minimum(), r.shell.Median() / r.program.Median(),
-                r.shell.Minimum() / r.program.Minimum(), r.same ? "yes" : "NO");
+    const struct {
+      const char* name;
+      std::vector<double> Times::*values;
+    } kinds[] = {{"wall", &Times::seconds}, {"processor", &Times::processorSeconds}};
+    for (const auto& kind : kinds) {
+      const auto& program = r.program.*kind.values;
+      const auto& dd = r.dd.*kind.values;
+      const auto& shell = r.shell.*kind.values;
+      std::printf(
+          "%-24s %-10s %8.4f (%6.4f) %8.4f (%6.4f) %8.4f (%6.4f) %5.2f (%5.2f) %5.2f (%5.2f) %5s\n",
+          kind.values == &Times::seconds ? board.name : "", kind.name, Median(program),
+          Minimum(program), Median(dd), Minimum(dd), Median(shell), Minimum(shell),
+          Median(program) / Median(dd), Minimum(program) / Minimum(dd),
+          Median(shell) / Median(program), Minimum(shell) / Minimum(program),
+          r.same ? "yes" : "NO");
+    }
   }
 
   // Peak memory of the whole program, animation included, on 1 MiB and 100 MiB of listings.
