@@ -113,6 +113,24 @@ TEST_F(MasterList, AreasFollowInOrderWithNothingAddedBetween) {
   EXPECT_EQ(ScreenRow(3), "Adding one.lst to pcbfiles.lst");
 }
 
+// Nearly every block of a listing is full, and its first 0x1A may be at any
+// place in one; the bytes around it are every other value.
+TEST_F(MasterList, AnEndOfTextAtAnyPlaceOfAFullBlockEndsTheCopyThere) {
+  const std::string others = AllBytesButEndOfText();
+  const std::string firstBlock = others.substr(0, 128);
+  SetAreas({{"a.lst", "Area A"}});
+  for (std::size_t place = 0; place < 128; ++place) {
+    std::string secondBlock = others.substr(place, 128);
+    secondBlock[place] = '\x1a';
+    const std::string copied = secondBlock.substr(0, place);
+    board_.Write("a.lst", firstBlock + secondBlock.append(others));
+    WriteMasterList();
+    ASSERT_EQ(pendingIoResult, DosError::None) << place;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Area A").append(firstBlock).append(copied))
+        << place;
+  }
+}
+
 TEST_F(MasterList, APathOver79CharactersOpensItsFirst79AndShowsTheWholePath) {
   const std::string name79 = std::string(75, 'n') + ".lst";
   const std::string path = name79 + "-and-more-that-no-file-system-sees";

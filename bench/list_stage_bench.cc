@@ -34,7 +34,7 @@ struct Measured {
 };
 
 double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6;
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
 // Runs `command` with /bin/sh in `directory`; its wall time.
@@ -42,6 +42,10 @@ Measured Run(const std::string& directory, const std::string& command) {
   const std::string script = "cd '" + directory + "' && " + command;
   const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
   Measured measured;
+  // Each run starts with what the runs before it wrote already on the disk:
+  // otherwise the one after the shell loop's 100 MiB would be held back while
+  // the system writes them out, and the order of the runs would decide.
+  sync();
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
   if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
@@ -149,7 +153,7 @@ int main(int argc, char** argv) {
       "list stage, %d interleaved rounds (the program and dd 10 times a round on the 20 KB "
       "board): median (minimum)\n\n",
       runs);
-  std::printf("%-24s %-10s %17s %17s %17s %13s %13s %5s\n", "board", "seconds", "program",
+  std::printf("%-24s %-10s %17s %17s %17s %15s %13s %5s\n", "board", "seconds", "program",
               "dd bs=128", "bash loop", "prog/dd", "bash/prog", "same");
   const struct {
     const char* name;
@@ -171,7 +175,7 @@ int main(int argc, char** argv) {
       const auto& dd = r.dd.*kind.values;
       const auto& shell = r.shell.*kind.values;
       std::printf(
-          "%-24s %-10s %8.4f (%6.4f) %8.4f (%6.4f) %8.4f (%6.4f) %5.2f (%5.2f) %5.2f (%5.2f) %5s\n",
+          "%-24s %-10s %8.4f (%6.4f) %8.4f (%6.4f) %8.4f (%6.4f) %5.3f (%5.3f) %5.2f (%5.2f) %5s\n",
           kind.values == &Times::seconds ? board.name : "", kind.name, Median(program),
           Minimum(program), Median(dd), Minimum(dd), Median(shell), Minimum(shell),
           Median(program) / Median(dd), Minimum(program) / Minimum(dd),

@@ -315,6 +315,37 @@ void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces) {
 
 void WriteText(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&byte, 1}); }
 
+namespace {
+
+// Whether a full block holds a 0x1A, compared 16 bytes at a time in the
+// compiler's vectors (GCC and Clang give them on every target).
+bool BlockHoldsEndOfText(const std::uint8_t* block) {
+  using Bytes = std::uint8_t __attribute__((vector_size(16)));
+  using Matches = std::int8_t __attribute__((vector_size(16)));  // -1 where equal
+  Matches found{};
+  for (std::uint32_t at = 0; at < TextBufferSize; at += sizeof(Bytes)) {
+    Bytes bytes;
+    std::memcpy(&bytes, block + at, sizeof bytes);
+    found |= bytes == EndOfTextByte;
+  }
+  std::uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// How many of `count` bytes come before the first 0x1A (all when none is
+// there). Nearly every run is a full block without one; memchr, made for
+// long strings, cost more than the rest of such a block's copy between its
+// two system calls (1 % of the whole list stage on the typical board).
+std::uint32_t EndOfTextIn(const std::uint8_t* bytes, std::uint32_t count) {
+  if (count == TextBufferSize && !BlockHoldsEndOfText(bytes)) return count;
+  std::uint32_t before = 0;
+  while (before < count && bytes[before] != EndOfTextByte) ++before;
+  return before;
+}
+
+}  // namespace
+
 void CopyTextRun(TextFile& from, TextFile& to) {
   if (pendingIoResult != DosError::None || from.mode != FileMode::Reading ||
       from.position >= from.filled) {
@@ -322,9 +353,7 @@ void CopyTextRun(TextFile& from, TextFile& to) {
   }
   const std::uint8_t* start = from.buffer + from.position;
   std::uint32_t count = from.filled - from.position;
-  if (const void* end = std::memchr(start, EndOfTextByte, count)) {
-    count = static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(end) - start);
-  }
+  count = EndOfTextIn(start, count);
   if (to.output != nullptr) {
     // The console takes the run as one write statement.
     WritePieces(to, {ByteView{start, count}}, false);
