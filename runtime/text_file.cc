@@ -317,26 +317,48 @@ void WriteText(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&by
 
 namespace {
 
-// Whether a full block holds a 0x1A, compared 16 bytes at a time in the
-// compiler's vectors (GCC and Clang give them on every target).
+// 16 bytes in the compiler's vectors (GCC and Clang give them on every
+// target). A block's copy and its look for 0x1A are made in them, in place:
+// memchr and memcpy, made for long strings, cost more in their calls than
+// the rest of a block's copy between its two system calls (together 2.5 % of
+// the whole list stage on the typical board).
+using Chunk = std::uint8_t __attribute__((vector_size(16)));
+using ChunkMatches = std::int8_t __attribute__((vector_size(16)));  // -1 where equal
+
+Chunk LoadChunk(const std::uint8_t* bytes) {
+  Chunk chunk;
+  std::memcpy(&chunk, bytes, sizeof chunk);
+  return chunk;
+}
+
+// Whether a full block holds a 0x1A.
 bool BlockHoldsEndOfText(const std::uint8_t* block) {
-  using Bytes = std::uint8_t __attribute__((vector_size(16)));
-  using Matches = std::int8_t __attribute__((vector_size(16)));  // -1 where equal
-  Matches found{};
-  for (std::uint32_t at = 0; at < TextBufferSize; at += sizeof(Bytes)) {
-    Bytes bytes;
-    std::memcpy(&bytes, block + at, sizeof bytes);
-    found |= bytes == EndOfTextByte;
+  ChunkMatches found{};
+  for (std::uint32_t at = 0; at < TextBufferSize; at += sizeof(Chunk)) {
+    found |= LoadChunk(block + at) == EndOfTextByte;
   }
   std::uint64_t halves[2];
   std::memcpy(halves, &found, sizeof halves);
   return (halves[0] | halves[1]) != 0;
 }
 
+// Copies `count` bytes, at most a block, between two buffers.
+void CopyWithinBlock(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
+  if (count < sizeof(Chunk)) {
+    for (std::uint32_t at = 0; at < count; ++at) to[at] = from[at];
+    return;
+  }
+  for (std::uint32_t at = 0; at + sizeof(Chunk) < count; at += sizeof(Chunk)) {
+    const Chunk chunk = LoadChunk(from + at);
+    std::memcpy(to + at, &chunk, sizeof chunk);
+  }
+  // The last 16 bytes, over what the loop may have copied already.
+  const Chunk last = LoadChunk(from + count - sizeof(Chunk));
+  std::memcpy(to + count - sizeof(Chunk), &last, sizeof last);
+}
+
 // How many of `count` bytes come before the first 0x1A (all when none is
-// there). Nearly every run is a full block without one; memchr, made for
-// long strings, cost more than the rest of such a block's copy between its
-// two system calls (1 % of the whole list stage on the typical board).
+// there). Nearly every run is a full block without one.
 std::uint32_t EndOfTextIn(const std::uint8_t* bytes, std::uint32_t count) {
   if (count == TextBufferSize && !BlockHoldsEndOfText(bytes)) return count;
   std::uint32_t before = 0;
@@ -366,7 +388,7 @@ void CopyTextRun(TextFile& from, TextFile& to) {
   for (;;) {
     const std::uint32_t room = TextBufferSize - to.position;
     const std::uint32_t part = count < room ? count : room;
-    std::memcpy(to.buffer + to.position, start, part);
+    CopyWithinBlock(to.buffer + to.position, start, part);
     to.position += part;
     from.position += part;
     if (to.position < TextBufferSize || !GoOnUnlessStopped()) return;
