@@ -37,6 +37,20 @@ double Seconds(const timeval& time) {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
 }
 
+// Reads every file under `directory`, so that what a run reads is in memory:
+// a virtual machine's host may take back pages that have not been used for a
+// while (on this one the listings of a 100 MiB board lost 1 % of theirs between
+// runs), and one big file is read ahead where 100 small ones wait for them.
+void BringIntoMemory(const std::string& directory) {
+  static char block[1 << 16];
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    while (in.read(block, sizeof block)) {
+    }
+  }
+}
+
 // Runs `command` with /bin/sh in `directory`; its wall time.
 Measured Run(const std::string& directory, const std::string& command) {
   const std::string script = "cd '" + directory + "' && " + command;
@@ -46,6 +60,7 @@ Measured Run(const std::string& directory, const std::string& command) {
   // otherwise the one after the shell loop's 100 MiB would be held back while
   // the system writes them out, and the order of the runs would decide.
   sync();
+  BringIntoMemory(directory);
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
   if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
