@@ -374,8 +374,7 @@ void CopyTextRun(TextFile& from, TextFile& to) {
     return;
   }
   const std::uint8_t* start = from.buffer + from.position;
-  std::uint32_t count = from.filled - from.position;
-  count = EndOfTextIn(start, count);
+  std::uint32_t count = EndOfTextIn(start, from.filled - from.position);
   if (to.output != nullptr) {
     // The console takes the run as one write statement.
     WritePieces(to, {ByteView{start, count}}, false);
