@@ -51,7 +51,7 @@ void BringIntoMemory(const std::string& directory) {
   }
 }
 
-// Runs `command` with /bin/sh in `directory`; its wall time.
+// Runs `command` with /bin/sh in `directory`; its wall and processor times.
 Measured Run(const std::string& directory, const std::string& command) {
   const std::string script = "cd '" + directory + "' && " + command;
   const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
@@ -137,7 +137,7 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
     script << quill::bench::ShellPeerScript();
   }
   BoardResult result;
-  // Warm the page cache once, so that every contender reads from memory.
+  // The first run's list is what dd copies.
   Run(directory, Quoted(listStage));
   Run(directory, "cp pcbfiles.lst reference.lst");
   // Interleaved runs: each contender saw the same machine. The median and
@@ -164,18 +164,18 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string root = pattern;
 
-  std::printf(
-      "list stage, %d interleaved rounds (the program and dd 10 times a round on the 20 KB "
-      "board): median (minimum)\n\n",
-      runs);
-  std::printf("%-24s %-10s %17s %17s %17s %15s %13s %5s\n", "board", "seconds", "program",
-              "dd bs=128", "bash loop", "prog/dd", "bash/prog", "same");
   const struct {
     const char* name;
     quill::bench::BoardShape shape;
     int pairs;
   } boards[] = {{"100 x 20 KB (typical)", {100, std::size_t{20} * 1024}, 10},
                 {"100 x 1 MiB", {100, std::size_t{1024} * 1024}, 1}};
+  std::printf(
+      "list stage, %d interleaved rounds (the program and dd %d times a round on the %s "
+      "board): median (minimum)\n\n",
+      runs, boards[0].pairs, boards[0].name);
+  std::printf("%-24s %-10s %17s %17s %17s %15s %13s %5s\n", "board", "seconds", "program",
+              "dd bs=128", "bash loop", "prog/dd", "bash/prog", "same");
   bool allSame = true;
   for (const auto& board : boards) {
     const BoardResult r = MeasureBoard(root + "/" + std::to_string(board.shape.bytesPerArea),

@@ -253,12 +253,8 @@ void CloseText(TextFile& file) {
         CloseFileHandle(file.handle, writing ? IoDirection::Write : IoDirection::Read);
     if (error != DosError::None) SetIoError(error);
   }
+  ResetFile(file);
   file.mode = FileMode::Closed;
-  file.handle = NoFileHandle;
-  file.position = 0;
-  file.filled = 0;
-  file.input = nullptr;
-  file.identityKnown = false;
 }
 
 void SetStandardInputDevice(const InputDevice* device) { standardInputDevice = device; }
@@ -294,7 +290,7 @@ void ReadLine(TextFile& file, std::uint8_t* destination, std::uint16_t& length,
   for (;;) {
     if (pendingIoResult != DosError::None) return;
     if (file.position >= file.filled && !Refill(file)) return;
-    const std::uint8_t byte = static_cast<std::uint8_t>(file.buffer[file.position]);
+    const std::uint8_t byte = file.buffer[file.position];
     if (byte == '\r' || byte == EndOfTextByte) break;
     if (length < maxLength) destination[length++] = byte;
     ++file.position;

@@ -50,7 +50,7 @@ struct TextFile {
 
 /// The error of the first failed operation, DosError::None when none is
 /// pending; set through SetIoError, which keeps the first.
-/// While it is not 0, reads and writes do nothing.
+/// While one is pending, reads and writes do nothing.
 extern DosError pendingIoResult;
 
 /// Prepares the file services: a write to a closed pipe or past the file size
@@ -82,8 +82,8 @@ void CloseText(TextFile& file);
 void SetIoError(DosError error);
 
 /// The pending error, which is cleared. A stop request is no error to
-/// take: it stays pending, for the end of the program to act on, and 0 is
-/// returned.
+/// take: it stays pending, for the end of the program to act on, and
+/// DosError::None is returned.
 DosError TakeIoResult();
 
 /// Reads the bytes up to the next CR, 0x1A or end of text into `destination`,
