@@ -7,13 +7,6 @@
 
 namespace quill {
 
-namespace {
-
-// The unit that this file's checked statements report.
-constexpr SourceUnit unit{0x0002};
-
-}  // namespace
-
 AreaTable areaTable;
 TextFile configFile;
 
@@ -32,7 +25,7 @@ void ShowAreasLeftOut() {
   SetTextColor(LightRed);
   WriteLine(console, {"pcbfile.cfg names ", count, one ? " more area" : " more areas",
                       " than the 100 it can hold; ", one ? "it was" : "they were", " left out."});
-  CheckIo(unit);
+  CheckIo(config_stage::ShowingTheAreasLeftOut);
   RestoreNormalAttribute();
 }
 
@@ -43,14 +36,14 @@ void CountAreasLeftOut() {
   std::uint8_t ignored[1];
   std::uint16_t length = 0;
   while (!AtEndOfText(configFile)) {
-    CheckIo(unit);
+    CheckIo(config_stage::CountingTheAreasLeftOut);
     ++areaTable.areasLeftOut;
     ReadLine(configFile, ignored, length, 0);
-    CheckIo(unit);
+    CheckIo(config_stage::CountingTheAreasLeftOut);
     ReadLine(configFile, ignored, length, 0);
-    CheckIo(unit);
+    CheckIo(config_stage::CountingTheAreasLeftOut);
   }
-  CheckIo(unit);
+  CheckIo(config_stage::CountingTheAreasLeftOut);
   if (areaTable.areasLeftOut > 0) ShowAreasLeftOut();
 }
 
@@ -64,23 +57,23 @@ void ReadAreaConfig() {
     ClearWindow();
     SetTextColor(BlinkingLightRed);
     WriteLine(console, "Config File Not Found!");
-    CheckIo(unit);
+    CheckIo(config_stage::ShowingConfigFileNotFound);
     RestoreNormalAttribute();
     EndProgram(0);
   }
   while (!AtEndOfText(configFile)) {
-    CheckIo(unit);
+    CheckIo(config_stage::ReadingTheConfiguration);
     if (areaTable.areaCount == MaxAreas) {
       CountAreasLeftOut();
       return;
     }
     const int entry = areaTable.areaCount++;
     ReadLine(configFile, areaTable.listingPath[entry]);
-    CheckIo(unit);
+    CheckIo(config_stage::ReadingAListingPath);
     ReadLine(configFile, areaTable.areaTitle[entry]);
-    CheckIo(unit);
+    CheckIo(config_stage::ReadingAnAreaTitle);
   }
-  CheckIo(unit);
+  CheckIo(config_stage::ReadingTheConfiguration);
 }
 
 void ReportAreasLeftOut() {

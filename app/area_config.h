@@ -5,9 +5,21 @@
 #include <cstdint>
 
 #include "runtime/byte_string.h"
+#include "runtime/fatal_stop.h"
 #include "runtime/text_file.h"
 
 namespace quill {
+
+/// The configuration stage's checked statements, unit 0002 of the fatal
+/// stop's locations.
+namespace config_stage {
+inline constexpr StatementLocation ShowingConfigFileNotFound{0x0002, 0x0001};
+inline constexpr StatementLocation ReadingTheConfiguration{0x0002, 0x0002};
+inline constexpr StatementLocation ReadingAListingPath{0x0002, 0x0003};
+inline constexpr StatementLocation ReadingAnAreaTitle{0x0002, 0x0004};
+inline constexpr StatementLocation CountingTheAreasLeftOut{0x0002, 0x0005};
+inline constexpr StatementLocation ShowingTheAreasLeftOut{0x0002, 0x0006};
+}  // namespace config_stage
 
 inline constexpr int MaxAreas = 100;
 inline constexpr std::uint16_t MaxListingPathLength = 255;

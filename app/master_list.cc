@@ -6,20 +6,13 @@
 
 namespace quill {
 
-namespace {
-
-// The unit that this file's checked statements report.
-constexpr SourceUnit unit{0x0003};
-
-}  // namespace
-
 TextFile masterList;
 TextFile listingFile;
 
 namespace {
 
 constexpr std::uint8_t White = 15;
-constexpr const char* ListName = "pcbfiles.lst";
+constexpr const char* AreaHeading = "File Area: ";
 
 // A listing that is the list itself, under any name or link, would copy its
 // own growing end into itself until the disk is full.
@@ -27,13 +20,21 @@ void RefuseListingThatIsTheList() {
   if (IsSameFile(listingFile, masterList)) SetIoError(DosError::AccessDenied);
 }
 
-// A "pcbfiles.lst" that already is a listing (a link to one, or a hard link)
-// would be cut to nothing before any check could see it: refuse it before it
-// is touched, and the listing stays as it is.
-void RefuseListThatIsAListing() {
+// The list is decided on as the file really opened, whatever the name led
+// to by the time of the open: one that is an input of the run (a listing, the
+// configuration, standard input or output, under any name or link) is
+// refused before a byte of it is cut or written, and the input stays as it
+// is.
+void RefuseListThatIsAnInput() {
+  // A file that the open made is nobody's input yet. (A listing that names
+  // it is refused when its turn comes, after the areas before it.)
+  if (masterList.createdByOpen) return;
+  if (IsSameFile(masterList, configFile) || IsOnStandardStream(masterList)) {
+    SetIoError(DosError::AccessDenied);
+    return;
+  }
   FileIdentity list;
-  // No list yet: there is nothing to cut.
-  if (!IdentifyName(ListName, NameReading::Exact, list)) return;
+  if (pendingIoResult != DosError::None || !IdentifyOpenText(masterList, list)) return;
   for (int entry = 0; entry < areaTable.areaCount; ++entry) {
     FileIdentity listing;
     if (IdentifyName(areaTable.listingPath[entry].View(), NameReading::AsListing, listing) &&
@@ -47,34 +48,38 @@ void RefuseListThatIsAListing() {
 }  // namespace
 
 void WriteMasterList() {
-  RefuseListThatIsAListing();
-  CheckIo(unit);
-  CreateWrite(masterList, ListName);
-  CheckIo(unit);
+  using namespace list_stage;
+  OpenWrite(masterList, ListName);
+  CheckIo(OpeningTheList);
+  RefuseListThatIsAnInput();
+  CheckIo(RefusingAListThatIsAnInput);
+  CutText(masterList);
+  CheckIo(CuttingTheList);
   const int lastArea = areaTable.areaCount;
   for (int entry = 0; entry < lastArea; ++entry) {
     const auto& path = areaTable.listingPath[entry];
     OpenRead(listingFile, path.View());
+    CheckIo(OpeningAListing);
     RefuseListingThatIsTheList();
-    CheckIo(unit);
+    CheckIo(RefusingAListingThatIsTheList);
     SetTextColor(White);
-    WriteLine(console, {"Adding ", path.View(), " to pcbfiles.lst"});
-    CheckIo(unit);
-    WriteLine(masterList, {"File Area: ", areaTable.areaTitle[entry].View()});
-    CheckIo(unit);
+    WriteLine(console, {"Adding ", path.View(), " to ", ListName});
+    CheckIo(ShowingTheAddingLine);
+    WriteLine(masterList, {AreaHeading, areaTable.areaTitle[entry].View()});
+    CheckIo(WritingTheHeading);
     WriteLine(masterList, "");
-    CheckIo(unit);
+    CheckIo(WritingTheEmptyLine);
     while (!AtEndOfText(listingFile)) {
-      CheckIo(unit);  // the listing's read
+      CheckIo(ReadingAListing);
       CopyTextRun(listingFile, masterList);
-      CheckIo(unit);  // the list's write
+      CheckIo(WritingTheList);
     }
-    CheckIo(unit);
+    CheckIo(ReadingAListing);
     CloseText(listingFile);
-    CheckIo(unit);
+    CheckIo(ClosingAListing);
   }
   CloseText(masterList);
-  CheckIo(unit);
+  CheckIo(ClosingTheList);
 }
 
 }  // namespace quill

@@ -8,13 +8,6 @@
 
 namespace quill {
 
-namespace {
-
-// The unit that this file's checked statements report.
-constexpr SourceUnit unit{0x0001};
-
-}  // namespace
-
 void RunProgram() {
   StartTextFiles();
   StartConsole();
@@ -23,10 +16,10 @@ void RunProgram() {
   WriteMasterList();
   ReportAreasLeftOut();
   SetTextColor(15);
-  WriteLine(console, "Finished!  Wrote to pcbfiles.lst.");
-  CheckIo(unit);
+  WriteLine(console, {"Finished!  Wrote to ", ListName, "."});
+  CheckIo(program_flow::ShowingTheFinishedLine);
   WriteLine(console, ProgramTitle);
-  CheckIo(unit);
+  CheckIo(program_flow::ShowingTheTitle);
   ShowCredits();
   EndProgram(0);
 }

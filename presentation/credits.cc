@@ -8,19 +8,12 @@ namespace quill {
 
 namespace {
 
-// The unit that this file's checked statements report.
-constexpr SourceUnit unit{0x0004};
-
-}  // namespace
-
-namespace {
-
 // The row below the cursor's. On the window's last row there is none yet: a
 // line feed scrolls the window up by one, and the fresh last row is it.
 int RowBelowCursor() {
   if (CursorRow() < WindowRows()) return CursorRow() + 1;
   WriteText(console, "\n");
-  CheckIo(unit);
+  CheckIo(credits::ScrollingForALine);
   return CursorRow();
 }
 
@@ -33,7 +26,7 @@ void FadeLine(ByteView text, int column) {
     first = false;
     SetTextColor(color);
     WriteText(console, text);
-    CheckIo(unit);
+    CheckIo(credits::DrawingALine);
   }
 }
 

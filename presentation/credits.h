@@ -5,7 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/fatal_stop.h"
+
 namespace quill {
+
+/// The animation's checked statements, unit 0004 of the fatal stop's
+/// locations.
+namespace credits {
+inline constexpr StatementLocation ScrollingForALine{0x0004, 0x0001};
+inline constexpr StatementLocation DrawingALine{0x0004, 0x0002};
+}  // namespace credits
 
 inline constexpr std::string_view ProgramTitle = "Quillaborontesvarnique 1.0\xE1";
 inline constexpr std::string_view AuthorCredit = "QUAB[VLX].[GOP]";

@@ -76,8 +76,9 @@ TEST_F(ConsoleTest, WriteStatementsFollowTheByteRulesAndTheCurrentAttribute) {
 
 TEST(ConsoleTranscript, IsPlainTextRowByRowWithoutEscapeSequences) {
   TempDir dir;
-  FileHandle handle = NoFileHandle;
-  ASSERT_EQ(CreateFileForWriting((dir / "out").c_str(), handle).status, FileStatus::Done);
+  OpenedFile opened;
+  ASSERT_EQ(OpenFileForWriting((dir / "out").c_str(), opened).status, FileStatus::Done);
+  const FileHandle handle = opened.handle;
   StartTextFiles();
   StartConsoleFor(ConsoleMode::Transcript, handle, 25);
   for (int i = 1; i <= 30; ++i) WriteLine(console, {"line ", ByteView(std::to_string(i))});
@@ -122,9 +123,9 @@ TEST(ConsoleBreak, IsActedUponAtTheEndOfTheNextWriteStatement) {
         MoveCursor(1, 1);
         PauseMs(1);
         WriteText(console, "before");
-        CheckIo(SourceUnit{0x00FF});
+        CheckIo({0x00FF, 1});
         WriteText(console, "never");
-        CheckIo(SourceUnit{0x00FF});
+        CheckIo({0x00FF, 1});
       },
       ::testing::ExitedWithCode(255), "");
   EXPECT_EQ(dir.Read("out"), "before^C\n");

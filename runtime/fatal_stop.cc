@@ -23,8 +23,8 @@ namespace {
 }  // namespace
 
 void FormatLocation(StatementLocation where, char (&out)[10]) {
-  std::snprintf(out, sizeof out, "%04X:%04X", static_cast<unsigned>(where.unit.number),
-                static_cast<unsigned>(where.line & 0xFFFF));
+  std::snprintf(out, sizeof out, "%04X:%04X", static_cast<unsigned>(where.unit),
+                static_cast<unsigned>(where.statement));
 }
 
 std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation where,

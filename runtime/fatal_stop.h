@@ -8,17 +8,15 @@
 
 namespace quill {
 
-/// The number a source file's checked statements report as their unit: each
-/// such file declares its own (`constexpr SourceUnit unit{0x0003};`), and the
-/// numbers stay the same from build to build.
-struct SourceUnit {
-  std::uint16_t number = 0;
-};
-
-/// Where a checked statement stands in the source: its unit and line.
+/// Where a checked statement stands, as the fatal stop prints it
+/// ("UUUU:SSSS"): the unit of the program it belongs to and its own number
+/// there. Each unit names its statements once, as constants beside its
+/// procedures; the numbers never follow the source's lines, so that the
+/// manual page's table of them holds from build to build.
 struct StatementLocation {
-  SourceUnit unit;
-  std::uint32_t line = 0;
+  std::uint16_t unit = 0;
+  std::uint16_t statement = 0;
+  bool operator==(const StatementLocation&) const = default;
 };
 
 /// Closes the console (which acts on a pending break request) and exits with
@@ -32,20 +30,16 @@ struct StatementLocation {
 /// each after writing out what the list and the screen hold.
 [[noreturn]] void FatalStop(DosError error, StatementLocation where);
 
-/// Fatal stop when an error is pending, located at the checked statement:
-/// the caller's unit and, by default, the line of the call. (A compiler
-/// builtin rather than std::source_location, which not every supported
-/// compiler has.) It costs nothing on the per-byte path unless the stop is
-/// taken.
-inline void CheckIo(SourceUnit unit, std::uint32_t line = __builtin_LINE()) {
+/// Fatal stop when an error is pending, located at the checked statement
+/// `where`. It costs nothing on the per-byte path unless the stop is taken.
+inline void CheckIo(StatementLocation where) {
   if (pendingIoResult != DosError::None) [[unlikely]] {
-    FatalStop(pendingIoResult, {unit, line});
+    FatalStop(pendingIoResult, where);
   }
 }
 
-/// The location of a checked statement as the fatal stop reports it: the
-/// unit of its source file and its line, "UUUU:LLLL" in upper-case
-/// hexadecimal. `out` receives 9 characters and a NUL.
+/// The location of a checked statement as the fatal stop reports it,
+/// "UUUU:SSSS" in upper-case hexadecimal. `out` receives 9 characters and a NUL.
 void FormatLocation(StatementLocation where, char (&out)[10]);
 
 /// The fatal-stop line for `errorNumber` at `where`, CR LF included; returns

@@ -46,12 +46,13 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-/// A file opened for reading, and its identity when the open could tell it
-/// on the way (when not, IdentifyOpenFile asks again).
+/// A file opened, and its identity when the open could tell it on the way
+/// (when not, IdentifyOpenFile asks again).
 struct OpenedFile {
   FileHandle handle = NoFileHandle;
   bool identified = false;
   FileIdentity identity;
+  bool created = false;  // OpenFileForWriting: no file was there, this open made it
 };
 
 /// Opens an existing file for reading: the name as given, or, when no file
@@ -59,8 +60,16 @@ struct OpenedFile {
 /// directory is no file to read (AccessDenied).
 FileOutcome OpenFileForReading(const char* path, OpenedFile& opened);
 
-/// Creates a file, or cuts an existing one to 0 bytes, for writing.
-FileOutcome CreateFileForWriting(const char* path, FileHandle& handle);
+/// Opens a file for writing at its start without cutting it, and tells its
+/// identity: the name as given, or, when no file has exactly that name, the
+/// one file that the name's DOS reading finds (see ResolveDosName); created
+/// when neither exists. What the file holds is only cut by CutFileToZero, so
+/// that the caller can decide on the file really opened before it harms it.
+FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened);
+
+/// Cuts a disk file open for writing to 0 bytes; a device or a pipe has
+/// nothing to cut.
+DosError CutFileToZero(FileHandle handle);
 
 /// Reads up to `capacity` bytes; a count of 0 is the end of the file.
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity);

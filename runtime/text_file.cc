@@ -87,6 +87,7 @@ void ResetFile(TextFile& file) {
   file.position = 0;
   file.filled = 0;
   file.identityKnown = false;
+  file.createdByOpen = false;
 }
 
 // Writes `count` bytes of the buffer; a disk that stores fewer is full. A
@@ -206,7 +207,7 @@ void OpenRead(TextFile& file, ByteView name) {
   file.mode = FileMode::Reading;
 }
 
-void CreateWrite(TextFile& file, ByteView name) {
+void OpenWrite(TextFile& file, ByteView name) {
   if (pendingIoResult != DosError::None) return;
   if (file.mode != FileMode::Closed) CloseText(file);
   char path[MaxFileNameLength + 1];
@@ -216,17 +217,32 @@ void CreateWrite(TextFile& file, ByteView name) {
     file.handle = StandardOutputHandle();
     file.standardStream = true;
   } else {
-    FileHandle handle = NoFileHandle;
+    OpenedFile opened;
     const FileOutcome outcome =
-        Repeated([&path, &handle] { return CreateFileForWriting(path, handle); });
+        Repeated([&path, &opened] { return OpenFileForWriting(path, opened); });
     if (outcome.status != FileStatus::Done) {
       SetIoError(outcome.error);
       return;
     }
-    file.handle = handle;
+    file.handle = opened.handle;
+    file.identityKnown = opened.identified;
+    file.identity = opened.identity;
+    file.createdByOpen = opened.created;
   }
   file.mode = FileMode::Writing;
   RememberWriting(file);
+}
+
+void CutText(TextFile& file) {
+  if (!CheckWritable(file) || file.standardStream || file.output != nullptr) return;
+  file.position = 0;
+  const DosError error = CutFileToZero(file.handle);
+  if (error != DosError::None) SetIoError(error);
+}
+
+void CreateWrite(TextFile& file, ByteView name) {
+  OpenWrite(file, name);
+  CutText(file);
 }
 
 void CloseText(TextFile& file) {
@@ -407,22 +423,52 @@ void FlushFilesOpenForWriting() {
   }
 }
 
-bool IsSameFile(TextFile& a, TextFile& b) {
-  if (pendingIoResult != DosError::None) return false;
-  if (a.mode == FileMode::Closed || b.mode == FileMode::Closed) return false;
-  if (a.output != nullptr || b.output != nullptr) return false;
-  for (TextFile* file : {&a, &b}) {
-    if (file->identityKnown) continue;
-    const DosError error = IdentifyOpenFile(file->handle, file->identity);
-    // A file whose identity cannot be told might be the other one: the check
-    // fails closed, with the error of the failed look.
-    if (error != DosError::None) {
-      SetIoError(error);
-      return false;
-    }
-    file->identityKnown = true;
+namespace {
+
+// Looks up the identity of an open file once while it stays open. A file
+// whose identity cannot be told might be any other: the checks that need it
+// fail closed, with the error of the failed look left pending.
+bool KnowIdentity(TextFile& file) {
+  if (file.identityKnown) return true;
+  const DosError error = IdentifyOpenFile(file.handle, file.identity);
+  if (error != DosError::None) {
+    SetIoError(error);
+    return false;
   }
-  return a.identity == b.identity;
+  file.identityKnown = true;
+  return true;
+}
+
+bool IsOpenFile(const TextFile& file) {
+  return pendingIoResult == DosError::None && file.mode != FileMode::Closed &&
+         file.output == nullptr;
+}
+
+}  // namespace
+
+bool IsSameFile(TextFile& a, TextFile& b) {
+  if (!IsOpenFile(a) || !IsOpenFile(b)) return false;
+  return KnowIdentity(a) && KnowIdentity(b) && a.identity == b.identity;
+}
+
+bool IdentifyOpenText(TextFile& file, FileIdentity& identity) {
+  if (!IsOpenFile(file) || !KnowIdentity(file)) return false;
+  identity = file.identity;
+  return true;
+}
+
+bool IsOnStandardStream(TextFile& file) {
+  if (!IsOpenFile(file)) return false;
+  if (file.standardStream) return true;
+  if (!KnowIdentity(file)) return false;
+  for (const FileHandle stream : {StandardInputHandle(), StandardOutputHandle()}) {
+    FileIdentity identity;
+    // A stream that cannot be looked at is no file that this one could be.
+    if (IdentifyOpenFile(stream, identity) == DosError::None && identity == file.identity) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool IdentifyName(ByteView name, NameReading reading, FileIdentity& identity) {

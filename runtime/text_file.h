@@ -43,6 +43,7 @@ struct TextFile {
   const OutputDevice* output = nullptr;  // writing to a device (the console), not a descriptor
   std::uint32_t position = 0;            // next byte of the buffer to read or to fill
   std::uint32_t filled = 0;              // reading: bytes in the buffer; 0 otherwise
+  bool createdByOpen = false;            // OpenWrite made the file: it held nothing
   bool identityKnown = false;            // identity was looked up since the file opened
   FileIdentity identity;
   std::uint8_t buffer[TextBufferSize] = {};
@@ -70,8 +71,18 @@ void SetInterruptedWaitHook(void (*hook)());
 void OpenRead(TextFile& file, ByteView name);
 
 /// Creates a file, or cuts an existing one to 0 bytes, for writing. An empty
-/// name stands for standard output.
+/// name stands for standard output. (OpenWrite, then CutText.)
 void CreateWrite(TextFile& file, ByteView name);
+
+/// Opens a file for writing as CreateWrite does, creating it when missing,
+/// but leaves what an existing one holds: the file really opened can be
+/// looked at (IsSameFile, IsOnStandardStream) before CutText empties it.
+/// On POSIX a name that no file has exactly is read as DOS reads it.
+void OpenWrite(TextFile& file, ByteView name);
+
+/// Cuts a disk file open for writing to 0 bytes; standard output, a device
+/// or a pipe is left as it is.
+void CutText(TextFile& file);
 
 /// Writes out the buffer of a file open for writing, then closes it; standard
 /// input and output stay open.
@@ -117,6 +128,15 @@ void FlushFilesOpenForWriting();
 /// error number is left pending. Each file's identity is looked up once
 /// while it stays open.
 bool IsSameFile(TextFile& a, TextFile& b);
+
+/// The identity of a file open as a text file (not a device); false, with
+/// the failure's error number left pending, when it cannot be told.
+bool IdentifyOpenText(TextFile& file, FileIdentity& identity);
+
+/// True when `file` is open on the same file as standard input or standard
+/// output (or is standard output itself). When its identity cannot be told,
+/// the failure's error number is left pending.
+bool IsOnStandardStream(TextFile& file);
 
 /// The identity of the existing file that `name` names, cut as OpenRead cuts
 /// it, following links, and read as `reading` says. Changes nothing and

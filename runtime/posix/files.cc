@@ -105,12 +105,48 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
   return {};
 }
 
-FileOutcome CreateFileForWriting(const char* path, FileHandle& handle) {
-  const int descriptor = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
+  // No O_TRUNC: whatever the name leads to by now is only cut once the caller
+  // has seen which file it is.
+  int descriptor = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (descriptor < 0 && errno == EINTR) return Interrupted();
+  if (descriptor < 0 && errno == ENOENT && !HasDriveLetter(path)) {
+    // A board moved from DOS has its file under the name in capitals.
+    char dosPath[MaxFileNameLength + 1];
+    if (ResolveDosName(path, dosPath, sizeof dosPath) && std::strcmp(dosPath, path) != 0) {
+      descriptor = open(dosPath, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (descriptor < 0 && errno == EINTR) return Interrupted();
+    }
+    if (descriptor < 0 && errno == ENOENT) {
+      // Made here only if still missing (O_EXCL), so that a file made is
+      // known to be new. A name that is there after all (one that appeared
+      // meanwhile, or a link to a file not yet made) is opened as it stands.
+      descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      opened.created = descriptor >= 0;
+      if (descriptor < 0 && errno == EEXIST) {
+        descriptor = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+      }
+      if (descriptor < 0 && errno == EINTR) return Interrupted();
+    }
+  }
   if (descriptor < 0) return Failed(OpenError(errno, path, IoDirection::Write));
-  handle = descriptor;
+  struct stat status {};
+  opened.handle = descriptor;
+  opened.identified = fstat(descriptor, &status) == 0;
+  if (opened.identified) opened.identity = IdentityOf(status);
   return {};
+}
+
+DosError CutFileToZero(FileHandle handle) {
+  struct stat status {};
+  if (fstat(Descriptor(handle), &status) != 0) return DosErrorFromErrno(errno, IoDirection::Write);
+  // A device or a pipe takes what is written as it comes; there is nothing
+  // in it to cut.
+  if (!S_ISREG(status.st_mode)) return DosError::None;
+  while (ftruncate(Descriptor(handle), 0) != 0) {
+    if (errno != EINTR) return DosErrorFromErrno(errno, IoDirection::Write);
+  }
+  return DosError::None;
 }
 
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {

@@ -103,15 +103,30 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
   return {};
 }
 
-FileOutcome CreateFileForWriting(const char* path, FileHandle& handle) {
+FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   WideName name;
   if (!ToWideName(path, name)) return Failed(DosError::PathNotFound);
-  // Readers are welcome while the list is written; writers are not.
-  const HANDLE file = CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  // Readers are welcome while the list is written; writers are not. Opened,
+  // not created over: what is there is cut only once the caller has seen
+  // which file it is (and an existing hidden or system file opens so, where
+  // CREATE_ALWAYS refuses it).
+  const HANDLE file = CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return LastError();
-  handle = FromHandle(file);
+  opened.created = GetLastError() != ERROR_ALREADY_EXISTS;
+  opened.handle = FromHandle(file);
+  opened.identified = IdentifyOpenFile(opened.handle, opened.identity) == DosError::None;
   return {};
+}
+
+DosError CutFileToZero(FileHandle handle) {
+  const HANDLE file = ToHandle(handle);
+  if (!IsDiskFile(file)) return DosError::None;
+  const LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    return DosErrorFromWindows(GetLastError());
+  }
+  return DosError::None;
 }
 
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {

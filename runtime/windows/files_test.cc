@@ -27,9 +27,9 @@ class WindowsFiles : public testing::BoardTest {
     return outcome.error;
   }
   static DosError CreateError(const char* name) {
-    FileHandle handle = NoFileHandle;
-    const FileOutcome outcome = CreateFileForWriting(name, handle);
-    if (outcome.status == FileStatus::Done) CloseFileHandle(handle, IoDirection::Write);
+    OpenedFile opened;
+    const FileOutcome outcome = OpenFileForWriting(name, opened);
+    if (outcome.status == FileStatus::Done) CloseFileHandle(opened.handle, IoDirection::Write);
     return outcome.error;
   }
   // Whether `name`, read as a listing's name, leads to the list's file.
@@ -59,13 +59,14 @@ TEST_F(WindowsFiles, NamesAreCodePage437AndCaseAndSeparatorsAreTheSystemsOwn) {
   // "ÄREA\ü.LST" in code page 437: 0x8E and 0x81.
   std::filesystem::create_directory(std::filesystem::path(L"\u00C4REA"));
   {
-    FileHandle handle = NoFileHandle;
-    ASSERT_EQ(CreateFileForWriting("\x8e"
-                                   "REA\\\x81.lst",
-                                   handle)
+    OpenedFile opened;
+    ASSERT_EQ(OpenFileForWriting("\x8e"
+                                 "REA\\\x81.lst",
+                                 opened)
                   .status,
               FileStatus::Done)
         << "the name was not read as code page 437";
+    const FileHandle handle = opened.handle;
     const char bytes[] = "listing";
     EXPECT_EQ(WriteFileBytes(handle, bytes, 7).count, 7u);
     EXPECT_EQ(CloseFileHandle(handle, IoDirection::Write), DosError::None);

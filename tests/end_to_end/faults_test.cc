@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/dos_error.h"
@@ -150,15 +152,73 @@ TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << "the list is complete";
 }
 
-TEST_F(Faults, AListThatIsALinkToAListingIsRefusedAndTheListingKept) {
-  board_.Write("pcbfile.cfg", ConfigFor({{"b.lst", "B"}, {"a.lst", "A"}}));
+TEST_F(Faults, AListThatIsAnInputOfTheRunIsRefusedBeforeAByteIsCutOrWritten) {
+  const std::string config = ConfigFor({{"b.lst", "B"}, {"a.lst", "A"}, {"", "Standard input"}});
+  board_.Write("pcbfile.cfg", config);
   board_.Write("b.lst", "second\r\n");
-  for (const char* makeLink : {"ln -s a.lst pcbfiles.lst", "ln a.lst pcbfiles.lst"}) {
+  const std::string refused = "Runtime error 005 at 0003:0002.\r\n";
+  struct Case {
+    std::string command;
+    std::string listAfter;  // what "pcbfiles.lst" holds afterwards
+    std::string output;     // what the program wrote on standard output
+  };
+  for (const Case& c :
+       {Case{"ln -s a.lst pcbfiles.lst && exec \"$PROGRAM\"", "first area\r\n", refused},
+        Case{"ln a.lst pcbfiles.lst && exec \"$PROGRAM\"", "first area\r\n", refused},
+        Case{"ln -s pcbfile.cfg pcbfiles.lst && exec \"$PROGRAM\"", config, refused},
+        Case{"ln pcbfile.cfg pcbfiles.lst && exec \"$PROGRAM\"", config, refused},
+        // Standard input is the list: the area that reads it would copy
+        // the list into itself.
+        Case{"echo old > pcbfiles.lst && exec \"$PROGRAM\" < pcbfiles.lst", "old\n", refused},
+        // Standard output is the list: the transcript would be mixed into
+        // it; the fatal-stop line goes where the user sent the output.
+        Case{"exec \"$PROGRAM\" > pcbfiles.lst", refused, ""},
+        Case{"echo old > pcbfiles.lst && exec \"$PROGRAM\" >> pcbfiles.lst", "old\n" + refused,
+             ""}}) {
     std::filesystem::remove(board_ / "pcbfiles.lst");
-    const ProgramRun run = Expect(std::string(makeLink) + " && exec \"$PROGRAM\"",
-                                  ErrorNumber(DosError::AccessDenied));
-    EXPECT_EQ(run.output.find("Adding"), std::string::npos) << makeLink;
-    EXPECT_EQ(board_.Read("a.lst"), "first area\r\n") << makeLink;
+    const auto before = Snapshot(board_);
+    const ProgramRun run = RunShell(board_.path(), c.command);
+    EXPECT_EQ(run.signal, 0) << c.command;
+    EXPECT_EQ(run.exitCode, ErrorNumber(DosError::AccessDenied)) << c.command;
+    EXPECT_EQ(run.output, c.output) << c.command;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), c.listAfter) << c.command;
+    EXPECT_TRUE(Snapshot(board_) == before) << "an input changed: " << c.command;
+  }
+}
+
+TEST_F(Faults, ALinkToAListingSwappedInAsTheListIsOpenedNeverHarmsTheListing) {
+  // The run stops with 2 at its second listing, or with 5 when it opened the
+  // link: either way at once, with no animation.
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"missing.lst", "Missing"}}));
+  const std::string list = board_ / "pcbfiles.lst";
+  const std::string staged = board_ / "staged.lnk";
+  const std::string listing = board_ / "a.lst";
+  for (const bool hardLink : {false, true}) {
+    std::atomic<bool> stop{false};
+    // As fast as it can: a link to the listing becomes "pcbfiles.lst", then
+    // the name is gone again, so that the program finds now a link, now none.
+    std::thread swapper([&] {
+      while (!stop.load()) {
+        const int made =
+            hardLink ? link(listing.c_str(), staged.c_str()) : symlink("a.lst", staged.c_str());
+        if (made == 0) rename(staged.c_str(), list.c_str());
+        unlink(list.c_str());
+      }
+    });
+    int damaged = 0;
+    int refused = 0;
+    for (int run = 0; run < 150; ++run) {
+      const ProgramRun result = RunShell(board_.path(), "exec \"$PROGRAM\"");
+      if (result.exitCode == ErrorNumber(DosError::AccessDenied)) ++refused;
+      if (board_.Read("a.lst") != "first area\r\n") {
+        ++damaged;
+        board_.Write("a.lst", "first area\r\n");
+      }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(damaged, 0) << (hardLink ? "hard" : "symbolic") << " links, " << refused
+                          << " runs refused the link";
   }
 }
 
@@ -190,15 +250,17 @@ std::vector<std::string> TracedCalls(const std::string& directory, const std::st
 TEST_F(Faults, AFileWhoseIdentityCannotBeToldIsNeverCopiedIntoTheList) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
-  // The last look at a file's identity is the check that the listing is not
-  // the list itself: that look fails. (Both runs start with a list in place.)
+  // The last look at a file's identity is the listing's, on its open: that
+  // look fails, and so does every later one, so that the check that the
+  // listing is not the list itself cannot be made. (Both runs start with a
+  // list in place.)
   board_.Write("pcbfiles.lst", "old list");
   const std::vector<std::string> looks = TracedCalls(board_.path(), "newfstatat");
   ASSERT_FALSE(looks.empty());
   Expect(
       "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=newfstatat -e "
       "inject=newfstatat:error=EIO:when=" +
-          std::to_string(looks.size()) + " \"$PROGRAM\"",
+          std::to_string(looks.size()) + "+ \"$PROGRAM\"",
       ErrorNumber(DosError::DeviceReadFault));
   EXPECT_EQ(board_.Read("pcbfiles.lst"), "") << "the listing was not copied";
 }

@@ -5,8 +5,14 @@
 #include <unistd.h>
 
 #include <regex>
+#include <set>
 #include <string>
 
+#include "app/area_config.h"
+#include "app/master_list.h"
+#include "app/program_flow.h"
+#include "presentation/credits.h"
+#include "runtime/fatal_stop.h"
 #include "tests/support/board_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -172,6 +178,57 @@ TEST(Transcript, TheDocumentedFatalStopLineIsTheOneTheProgramPrints) {
   EXPECT_NE(ReadFileBytes(source + "/doc/quillaborontesvarnique.1.in").find(".B " + line + "\n"),
             std::string::npos)
       << line;
+}
+
+// The locations documented in `text`: each match of `row`'s first group.
+std::set<std::string> DocumentedLocations(const std::string& text, const std::regex& row) {
+  std::set<std::string> found;
+  for (std::sregex_iterator match(text.begin(), text.end(), row), end; match != end; ++match) {
+    found.insert((*match)[1]);
+  }
+  return found;
+}
+
+TEST(Transcript, TheTablesOfStatementLocationsHoldEveryLocationTheProgramCanPrint) {
+  const StatementLocation statements[] = {program_flow::ShowingTheFinishedLine,
+                                          program_flow::ShowingTheTitle,
+                                          config_stage::ShowingConfigFileNotFound,
+                                          config_stage::ReadingTheConfiguration,
+                                          config_stage::ReadingAListingPath,
+                                          config_stage::ReadingAnAreaTitle,
+                                          config_stage::CountingTheAreasLeftOut,
+                                          config_stage::ShowingTheAreasLeftOut,
+                                          list_stage::OpeningTheList,
+                                          list_stage::RefusingAListThatIsAnInput,
+                                          list_stage::CuttingTheList,
+                                          list_stage::OpeningAListing,
+                                          list_stage::RefusingAListingThatIsTheList,
+                                          list_stage::ShowingTheAddingLine,
+                                          list_stage::WritingTheHeading,
+                                          list_stage::WritingTheEmptyLine,
+                                          list_stage::ReadingAListing,
+                                          list_stage::WritingTheList,
+                                          list_stage::ClosingAListing,
+                                          list_stage::ClosingTheList,
+                                          credits::ScrollingForALine,
+                                          credits::DrawingALine};
+  std::set<std::string> program;
+  for (const StatementLocation where : statements) {
+    char location[10];
+    FormatLocation(where, location);
+    EXPECT_TRUE(program.insert(location).second) << location << " names two statements";
+  }
+  const std::string source = QUILL_EXAMPLES_DIR "/..";
+  const std::string manual = ReadFileBytes(source + "/doc/quillaborontesvarnique.1.in");
+  const size_t section = manual.find(".SH STATEMENT LOCATIONS");
+  ASSERT_NE(section, std::string::npos);
+  const std::string manualTable =
+      manual.substr(section, manual.find("\n.SH ", section + 1) - section);
+  EXPECT_EQ(DocumentedLocations(ReadFileBytes(source + "/README.md"),
+                                std::regex("\n\\| ([0-9A-F]{4}:[0-9A-F]{4}) \\| ")),
+            program);
+  EXPECT_EQ(DocumentedLocations(manualTable, std::regex("\n\\.B ([0-9A-F]{4}:[0-9A-F]{4})\n")),
+            program);
 }
 
 TEST(Transcript, AFailedStageEndsInTheFatalStopAfterTheScreen) {

@@ -34,9 +34,9 @@ class BoardTest : public ::testing::Test {
   /// current directory),
   /// for a test whose end is the program's end.
   void TranscriptInto(const std::string& name) {
-    FileHandle handle = NoFileHandle;
-    ASSERT_EQ(CreateFileForWriting(name.c_str(), handle).status, FileStatus::Done);
-    StartConsoleFor(ConsoleMode::Transcript, handle, 25);
+    OpenedFile opened;
+    ASSERT_EQ(OpenFileForWriting(name.c_str(), opened).status, FileStatus::Done);
+    StartConsoleFor(ConsoleMode::Transcript, opened.handle, 25);
   }
 
   /// Row `row` of the console screen as its bytes, trailing blanks trimmed.
