@@ -61,7 +61,7 @@ bool ResolveDosName(const char* name, char* resolved, std::size_t capacity) {
     const std::size_t componentLength = static_cast<std::size_t>(end - at);
     const bool dots = (componentLength == 1 && at[0] == '.') ||
                       (componentLength == 2 && at[0] == '.' && at[1] == '.');
-    if (length + componentLength + 1 >= capacity) return false;
+    if (length + componentLength + 1 > capacity) return false;
     if (dots) {
       std::memcpy(resolved + length, at, componentLength);
     } else if (!FindEntry(length == 0 ? "." : resolved, at, componentLength, resolved + length,

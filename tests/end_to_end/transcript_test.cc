@@ -162,6 +162,33 @@ TEST(Transcript, ListingNamesWrittenOnDosAreFoundAndAnExactNameWins) {
                                             Heading("Dos") + "by the DOS reading\r\n");
 }
 
+TEST(Transcript, ABoardMovedFromDosKeepsItsOwnListAndItsLongestNames) {
+  TempDir board;
+  // "AREAS\" and 73 characters: a DOS path of exactly 79, the longest there is.
+  const std::string name(69, 'f');
+  board.Write("areas/" + name + ".lst", "longest\r\n");
+  const std::string dosPath = "AREAS\\" + std::string(69, 'F') + ".LST";
+  ASSERT_EQ(dosPath.size(), 79u);
+  board.Write("PCBFILE.CFG", ConfigFor({{dosPath, "Longest"}}));
+  board.Write("PCBFILES.LST", "yesterday's list, longer than today's");
+  ASSERT_EQ(chmod((board / "PCBFILES.LST").c_str(), 0640), 0);
+  const ProgramRun run = RunProgram(board.path());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(board.Read("PCBFILES.LST"), Heading("Longest") + "longest\r\n")
+      << "the board's own list is replaced in place";
+  EXPECT_FALSE(board.Exists("pcbfiles.lst")) << "no second list beside it";
+  struct stat status {};
+  ASSERT_EQ(stat((board / "PCBFILES.LST").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u) << "an existing list keeps its mode";
+
+  // The list so found is guarded as "pcbfiles.lst" is.
+  ASSERT_EQ(unlink((board / "PCBFILES.LST").c_str()), 0);
+  ASSERT_EQ(symlink(("areas/" + name + ".lst").c_str(), (board / "PCBFILES.LST").c_str()), 0);
+  const ProgramRun linked = RunProgram(board.path());
+  EXPECT_EQ(linked.exitCode, 5) << linked.output;
+  EXPECT_EQ(board.Read("areas/" + name + ".lst"), "longest\r\n");
+}
+
 TEST(Transcript, TheDocumentedFatalStopLineIsTheOneTheProgramPrints) {
   TempDir board;
   board.Write("pcbfile.cfg", ConfigFor({{"missing.lst", "Missing"}}));
