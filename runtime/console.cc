@@ -301,8 +301,15 @@ ConsoleClosing CloseConsole(bool actOnBreak) {
   }
   if (state.mode == ConsoleMode::Terminal) {
     ShowOnTerminal();
+    // After a write that failed, the terminal may still be in the program's
+    // colours in mid-line: the reset and the fresh line are tried all the
+    // same, and the first failure stays the one reported.
+    const DosError failed = state.sink.error;
+    state.sink.error = DosError::None;
+    state.sink.length = 0;
     FinishTerminal(state.screen, state.view, state.sink);
     SinkFlush(state.sink);
+    if (failed != DosError::None) state.sink.error = failed;
     restoreError = EndTerminalSession();
   } else if (state.mode == ConsoleMode::Transcript) {
     WriteRowsInUse();

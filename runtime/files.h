@@ -19,8 +19,10 @@ using FileHandle = std::intptr_t;
 inline constexpr FileHandle NoFileHandle = -1;
 
 /// How a call to the system ended: done, cut short by a signal (repeat it,
-/// unless the program is to stop), or failed with a DOS error.
-enum class FileStatus : std::uint8_t { Done, Interrupted, Failed };
+/// unless the program is to stop), not ready (a device opened non-blocking
+/// that takes nothing now, as a terminal stopped by Ctrl-S: wait until it
+/// does), or failed with a DOS error.
+enum class FileStatus : std::uint8_t { Done, Interrupted, NotReady, Failed };
 
 struct FileOutcome {
   FileStatus status = FileStatus::Done;

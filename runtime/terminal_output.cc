@@ -11,6 +11,10 @@ namespace quill {
 
 namespace {
 
+// How long a write to a terminal that is not ready waits at a time before it
+// looks at the stop requests again.
+constexpr int NotReadySliceMs = 100;
+
 // DOS colour numbers in ANSI order: DOS counts blue, green, cyan, red;
 // ANSI red, green, yellow, blue.
 constexpr int ansiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -55,13 +59,20 @@ void SinkFlush(OutputSink& sink) {
         WriteTerminalBytes(sink.handle, sink.bytes + done, sink.length - done);
     if (outcome.status == FileStatus::Done) {
       done += outcome.count;
-    } else if (outcome.status == FileStatus::Interrupted) {
+    } else if (outcome.status != FileStatus::Failed) {
       // A write cut short by a stop request is tried again once the terminal
       // takes bytes again (the break key restarts output that Ctrl-S
       // stopped), but only for a bounded time in all: a terminal that takes
       // nothing at all must not keep the program from its end.
-      if (StopRequested() && !WaitUntilTerminalTakes(sink.handle, sink.stopWaitLeftMs)) {
-        sink.error = DosError::HardwareFailure;
+      if (StopRequested()) {
+        if (!WaitUntilTerminalTakes(sink.handle, sink.stopWaitLeftMs)) {
+          sink.error = DosError::HardwareFailure;
+        }
+      } else if (outcome.status == FileStatus::NotReady) {
+        // A stopped terminal opened non-blocking: waited for as a blocking
+        // write would wait, in slices, so that a stop request is seen.
+        int sliceMs = NotReadySliceMs;
+        WaitUntilTerminalTakes(sink.handle, sliceMs);
       }
     } else {
       sink.error = outcome.error;

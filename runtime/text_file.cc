@@ -130,7 +130,12 @@ bool Refill(TextFile& file) {
     return false;
   }
   file.filled = outcome.count;
-  if (outcome.count == 0) file.physicalEnd = true;
+  if (outcome.count == 0) {
+    file.physicalEnd = true;
+    // A break that came with the end (the writer of a pipe ended by the
+    // same key) is acted on now, not after the next stage has been drawn.
+    GoOnUnlessStopped();
+  }
   return outcome.count > 0;
 }
 

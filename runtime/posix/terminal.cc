@@ -191,10 +191,12 @@ void BeginTerminalSession(FileHandle handle) {
   sessionActive = true;
   typedInputActive = false;
   ApplySessionSettings();
-  Install(SIGTSTP, OnStop, true);
+  // Without SA_RESTART, SIGTSTP's as SIGCONT's: the program is stopped and
+  // continued inside the stop's handler, so a wait (a read, the open of a
+  // FIFO, a pause) must come back from that handler for the screen to be
+  // drawn again at once, not only at the next write; it then goes on.
+  Install(SIGTSTP, OnStop, false);
   for (int signalNumber : faultSignals) Install(signalNumber, OnFault, false, true);
-  // Without SA_RESTART: a read or a pause that waits comes back, so that the
-  // screen is drawn again at once, not only at the next write.
   Install(SIGCONT, OnRedraw, false);
   Install(SIGWINCH, OnRedraw, false);
 }
@@ -266,6 +268,11 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
   const ssize_t written = write(static_cast<int>(handle), bytes, count);
   if (written > 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(written)};
   if (written < 0 && errno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
+  // Another process made the terminal non-blocking: a stopped terminal
+  // answers so instead of holding the write.
+  if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    return {FileStatus::NotReady, DosError::None, 0};
+  }
   // Nothing taken and no error: a device that takes nothing is as good as failed.
   return {FileStatus::Failed,
           written < 0 ? DosErrorFromErrno(errno, IoDirection::Write) : DosError::DeviceWriteFault,

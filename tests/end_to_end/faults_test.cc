@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -263,6 +264,26 @@ TEST_F(Faults, AFileWhoseIdentityCannotBeToldIsNeverCopiedIntoTheList) {
           std::to_string(looks.size()) + "+ \"$PROGRAM\"",
       ErrorNumber(DosError::DeviceReadFault));
   EXPECT_EQ(board_.Read("pcbfiles.lst"), "") << "the listing was not copied";
+}
+
+TEST_F(Faults, ABreakThatArrivesWithTheEndOfStandardInputIsActedOnBeforeTheNextArea) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  // As when the writer of a pipe dies of the same Ctrl-C: the read that
+  // meets the end comes back with SIGINT delivered on its way.
+  board_.Write("pcbfile.cfg", ConfigFor({{"", "Standard input"}, {"a.lst", "A"}}));
+  const std::vector<std::string> reads = TracedCalls(board_.path(), "read");
+  const auto end = std::find_if(reads.begin(), reads.end(), [](const std::string& call) {
+    return call.starts_with("read(0, \"\", 128)") && call.ends_with("= 0");
+  });
+  ASSERT_NE(end, reads.end());
+  const ProgramRun run =
+      RunShell(board_.path(),
+               "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=read -e "
+               "inject=read:signal=SIGINT:when=" +
+                   std::to_string(end - reads.begin() + 1) + " \"$PROGRAM\"");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(run.output, "Adding  to pcbfiles.lst\n^C\n");
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Standard input"));
 }
 
 TEST_F(Faults, TheCopyReadsAndWritesWhole128ByteBlocksAndStopsAtTheEndOfText) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,7 +260,9 @@ TEST_F(Terminal, TheFatalStopLineFollowsTheScreen) {
 TEST_F(Terminal, TheBreakKeyEndsACopyFromAStandardInputThatNeverEnds) {
   board_.Write("pcbfile.cfg", "a.lst\r\nA\r\n\r\nFrom a pipe\r\n");
   board_.Write("a.lst", "copied before the break\r\n");
-  TmuxSession session(board_.path(), "sleep 600 | \"$PROGRAM\"");
+  // The shell holds the pipe's writing end itself: no writer that the same
+  // key could end, so the input never comes to its end.
+  TmuxSession session(board_.path(), "mkfifo in; exec 3<>in; \"$PROGRAM\" < in");
   ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
   ASSERT_TRUE(session.WaitUntilProgramWaits());
   session.SendKeys("C-c");
@@ -328,6 +331,24 @@ TEST_F(TerminalSignals, BackFromAStopTheScreenIsDrawnAgainAtOnce) {
   ExpectText(screen, 1, 1, U"Adding  to pcbfiles.lst", White);
   EXPECT_EQ(screen.RowText(2), "");
   ASSERT_EQ(kill(pid, SIGTERM), 0);
+  session.WaitForExit();
+}
+
+TEST_F(TerminalSignals, BackWithFgWhileAFifoListingWaitsToBeOpenedTheScreenIsDrawnAgain) {
+  board_.Write("pcbfile.cfg", "wait.fifo\r\nA FIFO\r\n");
+  // A shell with job control, as a sysop's: Ctrl-Z stops the program, the
+  // shell writes over its screen, and fg brings it back.
+  TmuxSession session(board_.path(),
+                      "mkfifo wait.fifo; set -m; \"$PROGRAM\"; "
+                      "printf '\\033[H\\033[2Jthe shell wrote here'; sleep 0.3; fg");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("C-z");
+  ASSERT_TRUE(session.WaitForText("the shell wrote here"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1), "") << "the program's cleared screen, drawn again";
+  ASSERT_EQ(kill(session.ProgramPid(), SIGTERM), 0);
   session.WaitForExit();
 }
 
@@ -401,6 +422,28 @@ TEST_F(TerminalSignals, TheBreakKeyAfterStoppedOutputStillShowsItsLineAndResetsT
   EXPECT_EQ(screen.RowText(breakRow + 1), "after");
   EXPECT_EQ(screen.At(1, breakRow + 1).foreground, -1) << "attributes reset";
   EXPECT_EQ(screen.At(1, breakRow + 1).background, -1) << "attributes reset";
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+TEST_F(TerminalSignals, ANonBlockingTerminalStoppedWithCtrlSIsWaitedForAndTheRunCompletes) {
+  if (std::system("python3 -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs python3";
+  board_.Write("pcbfile.cfg", "");
+  // Another process sets O_NONBLOCK on the terminal the program inherits:
+  // a write while output is stopped then fails with EAGAIN instead of waiting.
+  TmuxSession session(board_.path(),
+                      "python3 -c 'import fcntl, os; fcntl.fcntl(1, fcntl.F_SETFL, "
+                      "fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK)'; "
+                      "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
+  ASSERT_TRUE(session.WaitForText("Finished!"));
+  session.SendKeys("C-s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  session.SendKeys("C-q");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(4), "                          Quillaborontesvarnique 1.0\u00DF");
+  EXPECT_EQ(screen.RowText(5), "                               QUAB[VLX].[GOP]");
+  EXPECT_EQ(screen.RowText(6), "after");
+  EXPECT_EQ(screen.At(1, 6).foreground, -1) << "attributes reset";
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
 }
 
