@@ -154,14 +154,15 @@ TEST_F(MasterList, AnEmptyPathReadsStandardInputAndLeavesItOpen) {
   ASSERT_GE(input, 0);
   ASSERT_EQ(dup2(input, STDIN_FILENO), STDIN_FILENO);
   close(input);
-  SetAreas({{"", ""}, {"", "Again"}});
+  SetAreas({{"", ""}, {"", "Again"}, {"", "At the end"}});
   WriteMasterList();
   EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1) << "standard input stays open";
   dup2(saved, STDIN_FILENO);
   close(saved);
-  // The second area starts where the first stopped: at the same 0x1A.
-  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("") + "piped\r\nlines" + Heading("Again"));
+  // The second area goes on after the 0x1A that ended the first.
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("") + "piped\r\nlines" + Heading("Again") + "after" + Heading("At the end"));
   EXPECT_EQ(ScreenRow(1), "Adding  to pcbfiles.lst");
 }
 

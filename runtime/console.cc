@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runtime/keyboard.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
 #include "runtime/terminal_output.h"
@@ -60,30 +61,14 @@ void PutBytes(ByteView bytes) {
   }
 }
 
-// The DOS console's line input, for a listing typed at the terminal: the keys
-// of a line are echoed through the screen, in the current attribute, and can
-// be erased until Enter gives the line, with CR LF, to the reader. Ctrl-Z
-// gives 0x1A, the end of text; Ctrl-D ends the input.
-constexpr std::uint32_t MaxTypedLine = 126;   // as DOS: 127 bytes with the CR
-constexpr std::uint8_t EndOfInputKey = 0x04;  // Ctrl-D
+}  // namespace
 
-struct TypedLine {
-  std::uint8_t bytes[MaxTypedLine + 2] = {};
-  std::uint32_t length = 0;
-  std::uint32_t given = 0;  // bytes of the complete line already read
-  bool complete = false;
-  bool ended = false;  // Ctrl-D, or the terminal has no more to give
-};
-TypedLine typed;
-
-void Echo(ByteView bytes) {
+void EchoTyped(ByteView bytes) {
   PutBytes(bytes);
   ShowOnTerminal();
 }
 
-// Backspace: the last typed cell becomes a blank and the cursor goes back to
-// it, up a row when the line had wrapped (or had scrolled the window).
-void EraseTypedByte() {
+void EraseTypedCell() {
   Screen& screen = state.screen;
   if (screen.cursorColumn > 1) {
     MoveScreenCursor(screen, screen.cursorColumn - 1, screen.cursorRow);
@@ -94,79 +79,11 @@ void EraseTypedByte() {
   ShowOnTerminal();
 }
 
-// What comes after the input starts on a row of its own.
 void EndTypedRow() {
-  if (state.screen.cursorColumn > 1) Echo("\r\n");
+  if (state.screen.cursorColumn > 1) EchoTyped("\r\n");
 }
 
-void TakeKey(std::uint8_t key) {
-  switch (key) {
-    case '\r':
-    case '\n':
-      typed.bytes[typed.length++] = '\r';
-      typed.bytes[typed.length++] = '\n';
-      typed.complete = true;
-      Echo("\r\n");
-      break;
-    case EndOfTextByte:
-      typed.bytes[typed.length++] = EndOfTextByte;
-      typed.complete = true;
-      EndTypedRow();
-      break;
-    case EndOfInputKey:
-      typed.ended = true;
-      typed.complete = typed.length > 0;
-      EndTypedRow();
-      break;
-    case 0x08:
-    case 0x7F:
-      if (typed.length > 0) {
-        --typed.length;
-        EraseTypedByte();
-      }
-      break;
-    default:
-      if (typed.length < MaxTypedLine) {
-        typed.bytes[typed.length++] = key;
-        Echo(ByteView{&key, 1});
-      } else {
-        Echo("\a");  // the line is full: only Enter, an end or an erase is taken
-      }
-      break;
-  }
-}
-
-FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
-  for (;;) {
-    if (typed.complete) {
-      const std::uint32_t left = typed.length - typed.given;
-      const std::uint32_t count = left < capacity ? left : capacity;
-      std::memcpy(bytes, typed.bytes + typed.given, count);
-      typed.given += count;
-      if (typed.given == typed.length) {
-        typed.length = 0;
-        typed.given = 0;
-        typed.complete = false;
-      }
-      return {FileStatus::Done, DosError::None, count};
-    }
-    if (typed.ended) return {};
-    std::uint8_t key = 0;
-    const FileOutcome got = ReadTerminalKey(StandardInputHandle(), key);
-    if (got.status != FileStatus::Done)
-      return got;  // an interrupted read is repeated by the reader
-    if (got.count == 0) {
-      typed.ended = true;
-      typed.complete = typed.length > 0;
-      continue;
-    }
-    TakeKey(key);
-  }
-}
-
-// While standard input is read as a text file, the terminal gives each key
-// at once and echoes nothing itself; Ctrl-Z is a key, not a stop.
-const InputDevice keyboard{ReadTypedInput, BeginTypedInput, EndTypedInput};
+namespace {
 
 // Draws the screen again when the terminal asked for it (SIGCONT, SIGWINCH);
 // called where the program waits: in pauses and in interrupted file waits. A
@@ -212,7 +129,6 @@ void StartConsole() {
     state.view.columns = columns;
     state.view.rows = rows;
     // A listing typed at the keyboard is DOS console input.
-    typed = TypedLine{};
     if (IsTerminal(StandardInputHandle())) SetStandardInputDevice(&keyboard);
   } else {
     StartConsoleFor(ConsoleMode::Transcript, StandardOutputHandle(), DefaultScreenRows);

@@ -16,9 +16,17 @@ inline constexpr int MaxGlyphUtf8Length = 3;
 /// bytes) and returns its length.
 int EncodeGlyphUtf8(std::uint8_t glyph, char* out);
 
-/// Writes the UTF-8 form of a code point of the Basic Multilingual Plane (as
-/// every glyph is) to `out` (room for MaxGlyphUtf8Length bytes) and returns
-/// its length.
-int EncodeUtf8(char16_t codePoint, char* out);
+/// Longest UTF-8 form of any character, in bytes.
+inline constexpr int MaxUtf8Length = 4;
+
+/// Writes the UTF-8 form of `codePoint` to `out` (room for MaxUtf8Length
+/// bytes; MaxGlyphUtf8Length for a glyph, which lies in the Basic
+/// Multilingual Plane) and returns its length.
+int EncodeUtf8(char32_t codePoint, char* out);
+
+/// The code page 437 byte that shows `character` (the table's other
+/// direction; below 0x80 the byte is the character itself); false for a
+/// character that code page 437 does not have.
+bool Cp437FromUnicode(char32_t character, std::uint8_t& byte);
 
 }  // namespace quill

@@ -31,8 +31,13 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
 /// is reduced by the time spent; false when it does not.
 bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs);
 
-/// Reads one typed key from the terminal `handle`; a count of 0 is its end.
+/// Reads one byte of the keys typed at the terminal `handle`, as UTF-8; a
+/// count of 0 is its end.
 FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key);
+
+/// Whether another byte of typed keys arrives within `waitMs` (the rest of a
+/// cursor key's escape sequence, where a lone Escape key has none).
+bool TerminalKeyWaiting(FileHandle handle, int waitMs);
 
 /// A monotonic clock in milliseconds.
 std::int64_t MonotonicMs();

@@ -190,12 +190,16 @@ void OpenRead(TextFile& file, ByteView name) {
   if (path[0] == '\0') {
     file.handle = StandardInputHandle();
     file.standardStream = true;
-    file.physicalEnd = standardInputCarry.physicalEnd;
-    file.position = standardInputCarry.position;
-    file.filled = standardInputCarry.filled;
-    std::memcpy(file.buffer, standardInputCarry.buffer, TextBufferSize);
-    file.mode = FileMode::Reading;
     file.input = standardInputDevice;
+    // The keyboard starts a fresh input each time; a pipe or a file goes on
+    // where the area before left it, and stays at its end once there.
+    if (file.input == nullptr) {
+      file.physicalEnd = standardInputCarry.physicalEnd;
+      file.position = standardInputCarry.position;
+      file.filled = standardInputCarry.filled;
+      std::memcpy(file.buffer, standardInputCarry.buffer, TextBufferSize);
+    }
+    file.mode = FileMode::Reading;
     if (file.input != nullptr && file.input->opened != nullptr) file.input->opened();
     return;
   }
@@ -263,7 +267,12 @@ void CloseText(TextFile& file) {
   }
   if (!writing && file.standardStream) {
     standardInputCarry.physicalEnd = file.physicalEnd;
-    standardInputCarry.position = file.position;
+    // The 0x1A that ended this area's text is taken: the next area that
+    // reads standard input begins after it.
+    standardInputCarry.position =
+        file.position < file.filled && file.buffer[file.position] == EndOfTextByte
+            ? file.position + 1
+            : file.position;
     standardInputCarry.filled = file.filled;
     std::memcpy(standardInputCarry.buffer, file.buffer, TextBufferSize);
     if (file.input != nullptr && file.input->closed != nullptr) file.input->closed();

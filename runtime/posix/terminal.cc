@@ -302,6 +302,14 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
   return {FileStatus::Failed, DosErrorFromErrno(errno, IoDirection::Read), 0};
 }
 
+bool TerminalKeyWaiting(FileHandle handle, int waitMs) {
+  struct pollfd source {};
+  source.fd = static_cast<int>(handle);
+  source.events = POLLIN;
+  // A signal meanwhile: the key is taken as it stands, and the signal acted on.
+  return poll(&source, 1, waitMs) > 0 && (source.revents & POLLIN) != 0;
+}
+
 std::int64_t MonotonicMs() {
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "runtime/cp437.h"
 #include "runtime/stop_request.h"
 #include "runtime/windows/console_driver.h"
 #include "runtime/windows/error_table.h"
@@ -144,21 +145,51 @@ bool WaitUntilTerminalTakes(FileHandle, int& waitLeftMs) {
   return false;
 }
 
+namespace {
+
+// The UTF-8 bytes of the last character read from the console that the
+// reader has not taken yet: the console gives characters, the line input
+// takes the bytes a POSIX terminal gives.
+struct PendingKeyBytes {
+  char bytes[MaxUtf8Length] = {};
+  int count = 0;
+  int next = 0;
+};
+PendingKeyBytes pendingKey;
+
+}  // namespace
+
 FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
-  wchar_t character = 0;
+  if (pendingKey.next < pendingKey.count) {
+    key = static_cast<std::uint8_t>(pendingKey.bytes[pendingKey.next++]);
+    return {FileStatus::Done, DosError::None, 1};
+  }
+  wchar_t units[2] = {};
   DWORD count = 0;
-  const BOOL read = ReadConsoleW(ToHandle(handle), &character, 1, &count, nullptr);
+  const BOOL read = ReadConsoleW(ToHandle(handle), units, 1, &count, nullptr);
   // Ctrl-C ends a read that waits without a key: the break's to act upon.
   if ((!read && GetLastError() == ERROR_OPERATION_ABORTED) || (count == 0 && StopRequested())) {
     return {FileStatus::Interrupted, DosError::None, 0};
   }
   if (!read) return {FileStatus::Failed, DosErrorFromWindows(GetLastError()), 0};
   if (count == 0) return {};
-  // A key that code page 437 has no byte for is taken as DOS shows a
-  // character it cannot: a question mark.
-  if (!Cp437FromUnicode(character, key)) key = '?';
+  char32_t character = units[0];
+  // A character beyond the Basic Multilingual Plane comes as two halves.
+  if (units[0] >= 0xD800 && units[0] <= 0xDBFF &&
+      ReadConsoleW(ToHandle(handle), units + 1, 1, &count, nullptr) && count == 1 &&
+      units[1] >= 0xDC00 && units[1] <= 0xDFFF) {
+    character = 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) +
+                (static_cast<char32_t>(units[1]) - 0xDC00);
+  }
+  pendingKey.count = EncodeUtf8(character, pendingKey.bytes);
+  pendingKey.next = 1;
+  key = static_cast<std::uint8_t>(pendingKey.bytes[0]);
   return {FileStatus::Done, DosError::None, 1};
 }
+
+// The console gives no escape sequences for cursor and function keys (they
+// give no characters at all): an Escape key is always one of its own.
+bool TerminalKeyWaiting(FileHandle, int) { return false; }
 
 std::int64_t MonotonicMs() { return static_cast<std::int64_t>(GetTickCount64()); }
 

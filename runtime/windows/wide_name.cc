@@ -17,18 +17,4 @@ bool ToWideName(const char* path, WideName& name) {
   return true;
 }
 
-bool Cp437FromUnicode(wchar_t character, std::uint8_t& byte) {
-  if (character < 0x80) {
-    byte = static_cast<std::uint8_t>(character);
-    return true;
-  }
-  for (int candidate = 0x80; candidate <= 0xFF; ++candidate) {
-    if (cp437ToUnicode[candidate] == character) {
-      byte = static_cast<std::uint8_t>(candidate);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace quill

@@ -1,5 +1,5 @@
-// Text between code page 437, as the program holds it, and the UTF-16 of the
-// Windows wide-character functions.
+// File names between code page 437, as the program holds them, and the UTF-16
+// of the Windows wide-character functions.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,5 @@ struct WideName {
 /// Converts the code page 437 bytes of `path` (at most MaxFileNameLength of
 /// them, up to its NUL) to UTF-16; false when it is longer.
 bool ToWideName(const char* path, WideName& name);
-
-/// The code page 437 byte for a UTF-16 character typed at the console;
-/// false for a character that code page 437 does not have.
-bool Cp437FromUnicode(wchar_t character, std::uint8_t& byte);
 
 }  // namespace quill

@@ -119,7 +119,7 @@ struct Outcome {
 // a listing is refused before it is touched; otherwise each area in order
 // adds its heading and its listing up to the first 0x1A, and the first area
 // that cannot be opened ends the run with its error number. Standard input
-// goes on where the last area that read it stopped: at its 0x1A.
+// goes on where the last area that read it stopped: after its 0x1A.
 Outcome Expect(const Board& board, const std::vector<Area>& areas) {
   Outcome outcome;
   if (!board.hasConfiguration) {
@@ -148,6 +148,7 @@ Outcome Expect(const Board& board, const std::vector<Area>& areas) {
       case Names::StandardInput:
         listing = UpToEndOfText(board.standardInput, inputAt);
         inputAt += listing.size();
+        if (inputAt < board.standardInput.size()) ++inputAt;  // past the 0x1A
         break;
       case Names::Missing:
         outcome.exitCode = ErrorNumber(DosError::FileNotFound);

@@ -33,9 +33,8 @@ int ToInt(const std::string& text) {
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
-  // A terminal cell shows a glyph of the Basic Multilingual Plane.
-  char bytes[MaxGlyphUtf8Length];
-  out.append(bytes, static_cast<std::size_t>(EncodeUtf8(static_cast<char16_t>(c), bytes)));
+  char bytes[MaxUtf8Length];
+  out.append(bytes, static_cast<std::size_t>(EncodeUtf8(c, bytes)));
 }
 
 void ApplySgr(const std::vector<int>& params, TerminalCell& pen) {
