@@ -191,10 +191,8 @@ void PauseMs(int delayMs) {
   }
   if (delayMs <= 0) return;
   // A deadline: a signal that cuts the sleep short cannot shorten the wait.
-  // (The clock's milliseconds are cut, not rounded: one more keeps the pause
-  // at least its full time.)
-  const std::int64_t deadlineMs = MonotonicMs() + delayMs + 1;
-  while (!SleepUntilMs(deadlineMs)) {
+  const std::int64_t deadlineUs = MonotonicUs() + std::int64_t{delayMs} * 1000;
+  while (!SleepUntilUs(deadlineUs)) {
     RedrawIfRequested();
     // A break waits for the next write statement; an ending signal does not.
     if (endingSignal != 0) {

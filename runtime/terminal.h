@@ -39,12 +39,13 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key);
 /// cursor key's escape sequence, where a lone Escape key has none).
 bool TerminalKeyWaiting(FileHandle handle, int waitMs);
 
-/// A monotonic clock in milliseconds.
-std::int64_t MonotonicMs();
+/// A monotonic clock in microseconds: fine enough that a pause can end on
+/// its very millisecond, never before it.
+std::int64_t MonotonicUs();
 
-/// Sleeps until the monotonic clock reads `deadlineMs`: true then, false
+/// Sleeps until the monotonic clock reads `deadlineUs`: true then, false
 /// when a signal cut the sleep short (the deadline stays as it was).
-bool SleepUntilMs(std::int64_t deadlineMs);
+bool SleepUntilUs(std::int64_t deadlineUs);
 
 /// Set by SIGCONT and SIGWINCH: the terminal may show something else now.
 extern std::atomic<int> terminalRedrawRequested;

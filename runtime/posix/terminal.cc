@@ -284,9 +284,9 @@ bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs) {
     struct pollfd target {};
     target.fd = static_cast<int>(handle);
     target.events = POLLOUT;
-    const std::int64_t start = MonotonicMs();
+    const std::int64_t start = MonotonicUs() / 1000;
     const int ready = poll(&target, 1, waitLeftMs);
-    const std::int64_t spent = MonotonicMs() - start;
+    const std::int64_t spent = MonotonicUs() / 1000 - start;
     waitLeftMs = spent >= waitLeftMs ? 0 : waitLeftMs - static_cast<int>(spent);
     if (ready > 0) return (target.revents & POLLOUT) != 0;
     if (ready == 0) return false;
@@ -310,16 +310,16 @@ bool TerminalKeyWaiting(FileHandle handle, int waitMs) {
   return poll(&source, 1, waitMs) > 0 && (source.revents & POLLIN) != 0;
 }
 
-std::int64_t MonotonicMs() {
+std::int64_t MonotonicUs() {
   struct timespec now {};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-bool SleepUntilMs(std::int64_t deadlineMs) {
+bool SleepUntilUs(std::int64_t deadlineUs) {
   struct timespec until {};
-  until.tv_sec = static_cast<time_t>(deadlineMs / 1000);
-  until.tv_nsec = static_cast<long>(deadlineMs % 1000) * 1000000L;
+  until.tv_sec = static_cast<time_t>(deadlineUs / 1000000);
+  until.tv_nsec = static_cast<long>(deadlineUs % 1000000) * 1000L;
   // An absolute deadline: a signal that cuts the sleep short cannot shorten the wait.
   return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != EINTR;
 }

@@ -191,11 +191,21 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
 // give no characters at all): an Escape key is always one of its own.
 bool TerminalKeyWaiting(FileHandle, int) { return false; }
 
-std::int64_t MonotonicMs() { return static_cast<std::int64_t>(GetTickCount64()); }
+std::int64_t MonotonicUs() {
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER now{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  // In two parts, so that the product cannot overflow.
+  const std::int64_t seconds = now.QuadPart / frequency.QuadPart;
+  const std::int64_t rest = now.QuadPart % frequency.QuadPart;
+  return seconds * 1000000 + rest * 1000000 / frequency.QuadPart;
+}
 
-bool SleepUntilMs(std::int64_t deadlineMs) {
-  for (std::int64_t now = MonotonicMs(); now < deadlineMs; now = MonotonicMs()) {
-    const auto waitMs = static_cast<DWORD>(deadlineMs - now);
+bool SleepUntilUs(std::int64_t deadlineUs) {
+  for (std::int64_t now = MonotonicUs(); now < deadlineUs; now = MonotonicUs()) {
+    // Whole milliseconds, rounded up: the wait never ends before the deadline.
+    const auto waitMs = static_cast<DWORD>((deadlineUs - now + 999) / 1000);
     if (WaitForSingleObject(wakeEvent, waitMs) == WAIT_OBJECT_0) return false;
   }
   return true;
