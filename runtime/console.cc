@@ -117,6 +117,9 @@ void ConsoleEndStatement() {
 
 const OutputDevice consoleDevice{ConsoleWriteBytes, ConsoleEndStatement};
 
+FileOutcome ReadNothing(std::uint8_t*, std::uint32_t) { return {}; }
+const InputDevice unreachableKeyboard{ReadNothing, nullptr, nullptr};
+
 }  // namespace
 
 void StartConsole() {
@@ -132,6 +135,11 @@ void StartConsole() {
     if (IsTerminal(StandardInputHandle())) SetStandardInputDevice(&keyboard);
   } else {
     StartConsoleFor(ConsoleMode::Transcript, StandardOutputHandle(), DefaultScreenRows);
+  }
+  // A keyboard no one can reach gives an empty listing, as /dev/null does
+  // for cron, rather than a run that waits for ever.
+  if (IsTerminal(StandardInputHandle()) && !KeyboardReachable(StandardInputHandle())) {
+    SetStandardInputDevice(&unreachableKeyboard);
   }
 }
 

@@ -35,6 +35,11 @@ bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs);
 /// count of 0 is its end.
 FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key);
 
+/// Whether anyone can type at the terminal `input`: not so for a console
+/// without a window or on a desktop no one sees (a scheduled run, a
+/// service), where a read would wait for ever.
+bool KeyboardReachable(FileHandle input);
+
 /// Whether another byte of typed keys arrives within `waitMs` (the rest of a
 /// cursor key's escape sequence, where a lone Escape key has none).
 bool TerminalKeyWaiting(FileHandle handle, int waitMs);

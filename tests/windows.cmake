@@ -59,12 +59,16 @@ execute_process(
   OUTPUT_STRIP_TRAILING_WHITESPACE
   COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" QUILL_WINDOWS_CASES "${QUILL_WINDOWS_CASES}")
+# Starts the program as a scheduler would: in a console without a window.
+add_executable(no_window_launcher windows/launcher.cc)
+
 foreach(case IN LISTS QUILL_WINDOWS_CASES)
   add_test(NAME windows_end_to_end.${case}
     COMMAND ${QUILL_WINE_ENV} ${Python3_EXECUTABLE} ${QUILL_WINDOWS_END_TO_END}
             --case ${case}
             --program $<TARGET_FILE:quillaborontesvarnique>
             --unit-tests $<TARGET_FILE:quill_unit_tests>
+            --launcher $<TARGET_FILE:no_window_launcher>
             --build-dir ${PROJECT_BINARY_DIR}
             --source-dir ${PROJECT_SOURCE_DIR}
             --wine ${QUILL_WINE})

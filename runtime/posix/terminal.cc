@@ -302,6 +302,10 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
   return {FileStatus::Failed, DosErrorFromErrno(errno, IoDirection::Read), 0};
 }
 
+// A terminal on standard input is someone's: cron and services start with
+// none.
+bool KeyboardReachable(FileHandle) { return true; }
+
 bool TerminalKeyWaiting(FileHandle handle, int waitMs) {
   struct pollfd source {};
   source.fd = static_cast<int>(handle);

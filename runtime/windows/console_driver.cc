@@ -263,7 +263,7 @@ bool TakesVirtualTerminalCodes(HANDLE output) {
   const BOOL haveSaved =
       ReadConsoleOutputW(output, saved, COORD{probeLength, 1}, COORD{0, 0}, &region);
   DWORD done = 0;
-  WriteConsoleW(output, L"[m", probeLength, &done, nullptr);
+  WriteConsoleW(output, L"\x1b[m", probeLength, &done, nullptr);
   CONSOLE_SCREEN_BUFFER_INFO after{};
   const bool takes = GetConsoleScreenBufferInfo(output, &after) &&
                      after.dwCursorPosition.X == before.dwCursorPosition.X &&

@@ -21,6 +21,15 @@ enum WindowsError : std::uint32_t {
   DirectoryCode = 267,  // ERROR_DIRECTORY: a directory name is invalid
   FilenameTooLongCode = 206,
   CantResolveFilenameCode = 1921,  // a loop of links
+  BadNetpathCode = 53,
+  NetworkNameDeletedCode = 64,
+  UnexpectedNetworkErrorCode = 59,
+  BadNetNameCode = 67,
+  NetworkUnreachableCode = 1231,
+  IoDeviceCode = 1117,  // ERROR_IO_DEVICE: as EIO
+  DiskQuotaExceededCode = 1295,
+  FirstCriticalCode = WriteProtectCode,
+  FirstNonDosCode = 32,
 };
 
 struct WindowsMapping {
@@ -40,25 +49,25 @@ constexpr WindowsMapping windowsTable[] = {
     {DirectoryCode, DosError::PathNotFound},
     {FilenameTooLongCode, DosError::PathNotFound},
     {CantResolveFilenameCode, DosError::PathNotFound},
+    {DiskQuotaExceededCode, DosError::DiskFull},
+    // A network drive that is gone is a drive that is not ready.
+    {BadNetpathCode, DosError::DriveNotReady},
+    {UnexpectedNetworkErrorCode, DosError::DriveNotReady},
+    {NetworkNameDeletedCode, DosError::DriveNotReady},
+    {BadNetNameCode, DosError::DriveNotReady},
+    {NetworkUnreachableCode, DosError::DriveNotReady},
 };
 
 }  // namespace
 
-DosError DosErrorFromWindows(std::uint32_t code) {
-  switch (code) {
-    case FileNotFoundCode:
-      return DosError::FileNotFound;
-    case PathNotFoundCode:
-      return DosError::PathNotFound;
-    case TooManyOpenFilesCode:
-      return DosError::TooManyOpenFiles;
-    case AccessDeniedCode:
-      return DosError::AccessDenied;
-    default:
-      break;
-  }
-  if (code >= WriteProtectCode && code <= GeneralFailureCode) {
+DosError DosErrorFromWindows(std::uint32_t code, IoDirection direction) {
+  if (code >= FirstCriticalCode && code < FirstNonDosCode) {
     return static_cast<DosError>(ErrorNumber(DosError::WriteProtected) + (code - WriteProtectCode));
+  }
+  // DOS's own numbers, as they come.
+  if (code > 0 && code < FirstNonDosCode) return static_cast<DosError>(code);
+  if (code == IoDeviceCode) {
+    return direction == IoDirection::Write ? DosError::DeviceWriteFault : DosError::DeviceReadFault;
   }
   for (const WindowsMapping& mapping : windowsTable) {
     if (mapping.code == code) return mapping.error;

@@ -23,10 +23,18 @@ TEST(WindowsErrorTable, DosCodesStayAndTheOthersFollowThePosixTable) {
       {39, DosError::DiskFull},          {112, DosError::DiskFull},
       {123, DosError::PathNotFound},     {206, DosError::PathNotFound},
       {109, DosError::HardwareFailure},  // a broken pipe, as EPIPE
-      {6, DosError::HardwareFailure},    // an invalid handle
-      {1, DosError::HardwareFailure},
+      {1295, DosError::DiskFull},        // a quota
+      {53, DosError::DriveNotReady},     {59, DosError::DriveNotReady},
+      {64, DosError::DriveNotReady},     {67, DosError::DriveNotReady},
+      {1231, DosError::DriveNotReady},    // a network drive that is gone
+      {1117, DosError::DeviceReadFault},  // an I/O error, as EIO on a read
   };
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromWindows(c.code), c.error) << c.code;
+  EXPECT_EQ(DosErrorFromWindows(1117, IoDirection::Write), DosError::DeviceWriteFault);
+  // Below 32, DOS's own numbers stay as they are: an invalid handle is 6.
+  for (const std::uint32_t code : {1u, 6u, 15u}) {
+    EXPECT_EQ(ErrorNumber(DosErrorFromWindows(code)), code) << code;
+  }
 }
 
 }  // namespace

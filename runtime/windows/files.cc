@@ -112,7 +112,9 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   // CREATE_ALWAYS refuses it).
   const HANDLE file = CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (file == INVALID_HANDLE_VALUE) {
+    return Failed(DosErrorFromWindows(GetLastError(), IoDirection::Write));
+  }
   opened.created = GetLastError() != ERROR_ALREADY_EXISTS;
   opened.handle = FromHandle(file);
   opened.identified = IdentifyOpenFile(opened.handle, opened.identity) == DosError::None;
@@ -124,7 +126,7 @@ DosError CutFileToZero(FileHandle handle) {
   if (!IsDiskFile(file)) return DosError::None;
   const LARGE_INTEGER start{};
   if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
-    return DosErrorFromWindows(GetLastError());
+    return DosErrorFromWindows(GetLastError(), IoDirection::Write);
   }
   return DosError::None;
 }
@@ -154,11 +156,11 @@ FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t c
   }
   const DWORD error = GetLastError();
   if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
-  return Failed(DosErrorFromWindows(error));
+  return Failed(DosErrorFromWindows(error, IoDirection::Write));
 }
 
-DosError CloseFileHandle(FileHandle handle, IoDirection) {
-  if (!CloseHandle(ToHandle(handle))) return DosErrorFromWindows(GetLastError());
+DosError CloseFileHandle(FileHandle handle, IoDirection direction) {
+  if (!CloseHandle(ToHandle(handle))) return DosErrorFromWindows(GetLastError(), direction);
   return DosError::None;
 }
 

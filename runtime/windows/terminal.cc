@@ -45,8 +45,8 @@ std::size_t restoreLength = 0;
 // Wakes the main thread out of a pause or a read that waits, so that it
 // comes to its next safe point at once.
 void WakeMainThread() {
-  SetEvent(wakeEvent);
-  CancelSynchronousIo(mainThread);
+  if (wakeEvent != nullptr) SetEvent(wakeEvent);
+  if (mainThread != nullptr) CancelSynchronousIo(mainThread);
 }
 
 BOOL WINAPI OnControlEvent(DWORD event) {
@@ -56,8 +56,11 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       breakRequested = 1;
       WakeMainThread();
       return TRUE;
-    case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
+      // Interactive processes never get it (they end with their session);
+      // a service gets it when any user logs off: no reason to stop.
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       if (!endingEventsToo) return FALSE;
       endingSignal = SIGTERM;
@@ -126,7 +129,10 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
   const HANDLE output = ToHandle(handle);
   if (DrawsOn(output)) {
     const DWORD error = DrawConsoleBytes(bytes, count);
-    if (error != 0) return {FileStatus::Failed, DosErrorFromWindows(error), 0};
+    // The break handler cancels a console call in progress, as a signal cuts
+    // a write short on POSIX: it is tried again.
+    if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
+    if (error != 0) return {FileStatus::Failed, DosErrorFromWindows(error, IoDirection::Write), 0};
     return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
   }
   // A pipe or a file: the transcript's bytes as they are. Nothing taken and
@@ -187,6 +193,22 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
   return {FileStatus::Done, DosError::None, 1};
 }
 
+// A console started without a window (CREATE_NO_WINDOW, as schedulers
+// start programs), or on a window station that no user sees (the Task
+// Scheduler's "run whether the user is logged on or not", a service), has a
+// keyboard no one can reach. (Whether the console's window is visible tells
+// nothing: Windows Terminal's and Wine's consoles have hidden windows.)
+bool KeyboardReachable(FileHandle) {
+  if (GetConsoleWindow() == nullptr) return false;
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                 &needed)) {
+    return true;
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
 // The console gives no escape sequences for cursor and function keys (they
 // give no characters at all): an Escape key is always one of its own.
 bool TerminalKeyWaiting(FileHandle, int) { return false; }
@@ -206,7 +228,11 @@ bool SleepUntilUs(std::int64_t deadlineUs) {
   for (std::int64_t now = MonotonicUs(); now < deadlineUs; now = MonotonicUs()) {
     // Whole milliseconds, rounded up: the wait never ends before the deadline.
     const auto waitMs = static_cast<DWORD>((deadlineUs - now + 999) / 1000);
-    if (WaitForSingleObject(wakeEvent, waitMs) == WAIT_OBJECT_0) return false;
+    if (wakeEvent == nullptr) {
+      Sleep(waitMs);
+    } else if (WaitForSingleObject(wakeEvent, waitMs) == WAIT_OBJECT_0) {
+      return false;
+    }
   }
   return true;
 }
@@ -217,10 +243,16 @@ void InstallSignalHandlers(bool endingSignalsToo) {
   programEnding = false;
   endingEventsToo = endingSignalsToo;
   if (wakeEvent != nullptr) return;  // installed once for the process
+  // Without the event a pause sleeps through a break (SleepUntilUs), and
+  // without the thread's handle a waiting read is not cancelled: the break
+  // is then acted on at the next write. Without the handler Ctrl-C ends the
+  // process as Windows does for any console program; nothing better is left.
   wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
-  SetConsoleCtrlHandler(OnControlEvent, TRUE);
+  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
+                       FALSE, DUPLICATE_SAME_ACCESS)) {
+    mainThread = nullptr;
+  }
+  static_cast<void>(SetConsoleCtrlHandler(OnControlEvent, TRUE));
 }
 
 void BeginTerminalSession(FileHandle handle) {
@@ -256,7 +288,7 @@ DosError EndTerminalSession() {
     error = GetLastError();
   }
   SetUnhandledExceptionFilter(nullptr);
-  return error == 0 ? DosError::None : DosErrorFromWindows(error);
+  return error == 0 ? DosError::None : DosErrorFromWindows(error, IoDirection::Write);
 }
 
 void BeginTypedInput() {

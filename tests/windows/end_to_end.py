@@ -404,6 +404,23 @@ def case_console_tests(board):
            f"all five console tests ran:\n{text}")
 
 
+def case_no_window(board):
+    # A scheduled run: a console without a window, and a configuration whose
+    # last pair has an empty path. No one can type there: the listing is
+    # empty and the run ends, as cron's does with /dev/null.
+    write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\n")
+    write(board, "a.lst", b"first\r\n")
+    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.launcher}' '{program}' > run.log")
+    try:
+        code = session.exit_code(timeout_s=30)
+    finally:
+        session.close()
+    expect_equal(code, 0, "exit code")
+    expect_equal(read(board, "pcbfiles.lst"), heading(b"A") + b"first\r\n" + heading(b""),
+                 "list")
+
+
 CASES = {
     "sample_board": case_sample_board,
     "real_listings": case_real_listings,
@@ -414,6 +431,7 @@ CASES = {
     "screen": case_screen,
     "break_key": case_break_key,
     "typed_listing": case_typed_listing,
+    "no_window": case_no_window,
     "break_during_animation": case_break_during_animation,
     "zip": case_zip,
     "console_tests": case_console_tests,
@@ -427,6 +445,7 @@ def main():
     parser.add_argument("--case")
     parser.add_argument("--program")
     parser.add_argument("--unit-tests")
+    parser.add_argument("--launcher")
     parser.add_argument("--build-dir")
     parser.add_argument("--source-dir")
     parser.add_argument("--wine")
