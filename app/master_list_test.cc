@@ -154,7 +154,8 @@ TEST_F(MasterList, AnEmptyPathReadsStandardInputAndLeavesItOpen) {
   ASSERT_GE(input, 0);
   ASSERT_EQ(dup2(input, STDIN_FILENO), STDIN_FILENO);
   close(input);
-  SetAreas({{"", ""}, {"", "Again"}, {"", "At the end"}});
+  // A name whose first byte is NUL is empty too.
+  SetAreas({{"", ""}, {std::string("\0tail", 5), "Again"}, {"", "At the end"}});
   WriteMasterList();
   EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1) << "standard input stays open";
@@ -164,6 +165,7 @@ TEST_F(MasterList, AnEmptyPathReadsStandardInputAndLeavesItOpen) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"),
             Heading("") + "piped\r\nlines" + Heading("Again") + "after" + Heading("At the end"));
   EXPECT_EQ(ScreenRow(1), "Adding  to pcbfiles.lst");
+  EXPECT_EQ(ScreenRow(2), std::string("Adding \0tail to pcbfiles.lst", 28));
 }
 
 TEST_F(MasterList, AListingThatCannotBeOpenedStopsBeforeItsAddingLine) {

@@ -227,8 +227,78 @@ TEST_F(Faults, AWritePastTheFileSizeLimitStopsWith101) {
   const std::string listing(std::size_t{80} * 1024, 'b');
   board_.Write("big.lst", listing);
   board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
-  Expect("exec prlimit --fsize=10240 \"$PROGRAM\"", ErrorNumber(DosError::DiskFull));
-  EXPECT_EQ(board_.Read("pcbfiles.lst"), (Heading("Big") + listing).substr(0, 10240));
+  // A whole number of blocks, and a limit inside a block: the write that
+  // stores fewer bytes than asked is a full disk too.
+  for (const std::size_t limit : {std::size_t{10240}, std::size_t{10000}}) {
+    Expect("exec prlimit --fsize=" + std::to_string(limit) + " \"$PROGRAM\"",
+           ErrorNumber(DosError::DiskFull));
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), (Heading("Big") + listing).substr(0, limit)) << limit;
+  }
+}
+
+TEST_F(Faults, SystemErrorsBecomeTheirDosNumbersAtTheStatementThatMetThem) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  // Each errno of the table, injected where the listing is opened (the tests
+  // run as root, so that permissions cannot fail on their own), then a
+  // read's and the list's close's.
+  const auto injected = [](const std::string& path, const std::string& call,
+                           const std::string& error) {
+    return "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -P " + path +
+           " -e trace=" + call + " -e inject=" + call + ":error=" + error +
+           " \"$PROGRAM\" 2>/dev/null";
+  };
+  struct Case {
+    std::string command;
+    int errorNumber;
+    const char* location;
+  };
+  std::vector<Case> cases;
+  for (const auto& [error, number] :
+       std::vector<std::pair<std::string, DosError>>{{"ENOENT", DosError::FileNotFound},
+                                                     {"ENOTDIR", DosError::PathNotFound},
+                                                     {"ELOOP", DosError::PathNotFound},
+                                                     {"ENAMETOOLONG", DosError::PathNotFound},
+                                                     {"EMFILE", DosError::TooManyOpenFiles},
+                                                     {"ENFILE", DosError::TooManyOpenFiles},
+                                                     {"EACCES", DosError::AccessDenied},
+                                                     {"EPERM", DosError::AccessDenied},
+                                                     {"EISDIR", DosError::AccessDenied},
+                                                     {"ENOSPC", DosError::DiskFull},
+                                                     {"EDQUOT", DosError::DiskFull},
+                                                     {"EFBIG", DosError::DiskFull},
+                                                     {"EROFS", DosError::WriteProtected},
+                                                     {"EIO", DosError::DeviceReadFault},
+                                                     {"EINVAL", DosError::HardwareFailure}}) {
+    cases.push_back({injected("a.lst", "openat", error), ErrorNumber(number), "0003:0004"});
+  }
+  // A failed read is an error, never the end of the text; so is a failed
+  // close of the list, the last word on its writes.
+  cases.push_back({injected("a.lst", "read", "EIO"), 161, "0003:0009"});
+  cases.push_back({injected("pcbfiles.lst", "close", "EIO"), 160, "0003:000C"});
+  for (const Case& c : cases) {
+    const ProgramRun run = Expect(c.command, c.errorNumber);
+    EXPECT_NE(run.output.find(std::string(" at ") + c.location + "."), std::string::npos)
+        << c.command << "\n"
+        << run.output;
+  }
+}
+
+TEST_F(Faults, AStandardInputThatCannotBeReadAndAMissingFileAtTheRootStopWithTheirNumbers) {
+  struct Case {
+    const char* path;
+    const char* command;
+    int errorNumber;
+  };
+  for (const Case& c :
+       {Case{"", "exec \"$PROGRAM\" < adir", ErrorNumber(DosError::AccessDenied)},
+        Case{"/no-such.lst", "exec \"$PROGRAM\"", ErrorNumber(DosError::FileNotFound)}}) {
+    board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
+    Expect(c.command, c.errorNumber);
+    EXPECT_EQ(board_.Read("pcbfiles.lst"),
+              Heading("A") + "first area\r\n" + (c.path[0] == '\0' ? Heading("Bad") : ""))
+        << c.command;
+  }
 }
 
 // (A sanitizer's leak check cannot run under strace: it is left out there.)
@@ -343,7 +413,27 @@ TEST_F(Faults, TheLinkCheckSeesTheFileThatTheDosReadingOfANameFinds) {
   EXPECT_EQ(board_.Read("a.lst"), "first area\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(TermHupQuit, EndingSignals, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT));
+TEST_F(Faults, ASignalThatCameIgnoredStaysIgnored) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "From a pipe"}}));
+  // Started as nohup starts a job: SIGHUP ignored. The hang-up comes while
+  // the program waits for standard input; then the input ends.
+  const ProgramRun run = RunShell(
+      board_.path(),
+      "mkfifo in; exec 3<>in; me=$$; "
+      "( until [ -e pcbfiles.lst ] && grep -q '^State:.*S' /proc/$me/status; do sleep 0.05; done; "
+      "sleep 0.3; kill -HUP $me; sleep 0.3; printf 'late\\032' > in ) & "
+      "trap '' HUP; exec \"$PROGRAM\" < in");
+  EXPECT_EQ(run.signal, 0) << "not ended by the hang-up";
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "first area\r\n" + Heading("From a pipe") + "late");
+}
+
+// The signals whose default ends a process, those a kill, a timer or a
+// limit sends (SIGTERM, SIGHUP, SIGQUIT, ...) and one real-time signal.
+INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, EndingSignals,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGPWR, SIGIO, SIGSTKFLT,
+                                           SIGRTMIN + 1));
 
 }  // namespace
 }  // namespace quill::testing

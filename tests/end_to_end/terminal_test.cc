@@ -335,6 +335,24 @@ TEST_F(TerminalSignals, BackFromAStopTheScreenIsDrawnAgainAtOnce) {
   session.WaitForExit();
 }
 
+TEST_F(TerminalSignals, AListWriteCutShortByASignalKeepsItsBlock) {
+  // The list is a FIFO whose reader takes its bytes only after a while: the
+  // program's writes fill the pipe and wait, and a new window size (SIGWINCH)
+  // cuts the waiting write short. The block is written again, not lost.
+  std::string listing;
+  for (int i = 0; listing.size() < 200 * 1024; ++i) listing += "line " + std::to_string(i) + "\r\n";
+  board_.Write("big.lst", listing);
+  board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
+  TmuxSession session(board_.path(),
+                      "mkfifo pcbfiles.lst; ( exec 4< pcbfiles.lst; sleep 1.5; cat <&4 > got ) & "
+                      "\"$PROGRAM\"; code=$?; wait; (exit $code)");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session.Resize(80, 24);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_TRUE(board_.Read("got") == Heading("Big") + listing) << "a block is missing";
+}
+
 TEST_F(TerminalSignals, BackWithFgWhileAFifoListingWaitsToBeOpenedTheScreenIsDrawnAgain) {
   board_.Write("pcbfile.cfg", "wait.fifo\r\nA FIFO\r\n");
   // A shell with job control, as a sysop's: Ctrl-Z stops the program, the
@@ -356,8 +374,8 @@ TEST_F(TerminalSignals, BackWithFgWhileAFifoListingWaitsToBeOpenedTheScreenIsDra
 TEST_F(TerminalSignals, EndingSignalsInTheMiddleOfACopyRestoreTheTerminal) {
   // Every signal whose default is to end the process, that a user or a batch
   // system may send.
-  for (const int signal :
-       {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF, SIGVTALRM}) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF,
+                           SIGVTALRM, SIGPWR, SIGIO, SIGSTKFLT, SIGRTMIN + 1}) {
     // An empty path reads standard input: here the terminal, where nobody types.
     board_.Write("pcbfile.cfg", "\r\nFrom the terminal\r\n");
     TmuxSession session(board_.path(), "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
@@ -594,6 +612,26 @@ TEST_F(TypedListing, KeysAreEchoedAsTheyAreTypedAndEachTypedListingIsALineInputO
   EXPECT_EQ(screen.RowText(2), "one");
   EXPECT_EQ(screen.RowText(3), "Adding  to pcbfiles.lst");
   EXPECT_EQ(screen.RowText(4), "two");
+}
+
+TEST_F(TypedListing, BackspaceGoesBackAcrossAWrappedRow) {
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  // 81 keys: the 81st stands at the start of the next row.
+  session.SendKeys("-l " + std::string(80, 'k') + "w");
+  ASSERT_TRUE(session.WaitForText("w", 5000));
+  session.SendKeys("BSpace");
+  session.SendKeys("BSpace");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session.SendKeys("Enter");
+  session.SendKeys("C-z");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(3), std::string(79, 'k')) << "the 80th key is gone";
+  EXPECT_EQ(screen.RowText(4), "Finished!  Wrote to pcbfiles.lst.");
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "x\r\n" + Heading("") + std::string(79, 'k') + "\r\n");
 }
 
 TEST_F(TypedListing, ALineTakesAt126KeysAndTheBreakKeyStillBreaks) {
