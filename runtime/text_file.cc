@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "runtime/text_file_internal.h"
+
 #include "runtime/files.h"
 #include "runtime/stop_request.h"
 
@@ -42,33 +44,33 @@ void ForgetWriting(const TextFile& file) {
   }
 }
 
-// A recorded break or ending signal stops the transfers: the stop is left
-// pending for the end of the program to act on, and the answer is false.
-// Asked at every block transfer, as DOS does with BREAK ON (a copy that never
-// ends can still be ended), and before an interrupted call is repeated.
-bool GoOnUnlessStopped() {
+}  // namespace
+
+bool NoStopRequested() {
   if (!StopRequested()) [[likely]]
     return true;
   SetIoError(DosError::StopRequested);
   return false;
 }
 
+namespace {
+
 // Makes a system call through the files seam, repeated when a signal cut it
 // short; a terminal back from a stop is drawn again meanwhile (the drawing
 // may itself be cut short by the break, so the stop is looked at after it).
 // Interrupted comes back only when the program is to stop.
 template <typename Call>
-FileOutcome Repeated(Call call) {
+FileOutcome RepeatedWhileInterrupted(Call call) {
   for (;;) {
     const FileOutcome outcome = call();
     if (outcome.status != FileStatus::Interrupted) return outcome;
     if (interruptedWaitHook != nullptr) interruptedWaitHook();
-    if (!GoOnUnlessStopped()) return outcome;
+    if (!NoStopRequested()) return outcome;
   }
 }
 
-// The name as the operating system takes it: at most 79 bytes, ended early
-// by a NUL.
+}  // namespace
+
 void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]) {
   std::size_t length = 0;
   while (length < name.length && length < MaxFileNameLength && name.data[length] != 0) {
@@ -77,6 +79,8 @@ void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]) {
   }
   path[length] = '\0';
 }
+
+namespace {
 
 void ResetFile(TextFile& file) {
   file.standardStream = false;
@@ -90,15 +94,15 @@ void ResetFile(TextFile& file) {
   file.createdByOpen = false;
 }
 
-// Writes `count` bytes of the buffer; a disk that stores fewer is full. A
-// stop request keeps them in the buffer, for the last flush.
+}  // namespace
+
 void WriteBuffer(TextFile& file, std::uint32_t count) {
   if (count == 0) {
     file.position = 0;
     return;
   }
-  const FileOutcome outcome =
-      Repeated([&file, count] { return WriteFileBytes(file.handle, file.buffer, count); });
+  const FileOutcome outcome = RepeatedWhileInterrupted(
+      [&file, count] { return WriteFileBytes(file.handle, file.buffer, count); });
   if (outcome.status == FileStatus::Interrupted) return;
   file.position = 0;
   if (outcome.status == FileStatus::Failed) {
@@ -107,6 +111,8 @@ void WriteBuffer(TextFile& file, std::uint32_t count) {
     SetIoError(DosError::DiskFull);
   }
 }
+
+namespace {
 
 // Fills the empty buffer of a file open for reading; false when no byte came
 // (the end of the data, or an error now pending).
@@ -117,8 +123,8 @@ bool Refill(TextFile& file) {
                                              : DosError::FileNotOpenForInput);
     return false;
   }
-  if (file.physicalEnd || !GoOnUnlessStopped()) return false;
-  const FileOutcome outcome = Repeated([&file] {
+  if (file.physicalEnd || !NoStopRequested()) return false;
+  const FileOutcome outcome = RepeatedWhileInterrupted([&file] {
     return file.input != nullptr ? file.input->read(file.buffer, TextBufferSize)
                                  : ReadFileBytes(file.handle, file.buffer, TextBufferSize);
   });
@@ -134,10 +140,12 @@ bool Refill(TextFile& file) {
     file.physicalEnd = true;
     // A break that came with the end (the writer of a pipe ended by the
     // same key) is acted on now, not after the next stage has been drawn.
-    GoOnUnlessStopped();
+    NoStopRequested();
   }
   return outcome.count > 0;
 }
+
+}  // namespace
 
 bool CheckWritable(const TextFile& file) {
   if (pendingIoResult != DosError::None) return false;
@@ -147,6 +155,8 @@ bool CheckWritable(const TextFile& file) {
   return false;
 }
 
+namespace {
+
 void AppendToBuffer(TextFile& file, ByteView bytes) {
   for (std::size_t i = 0; i < bytes.length && pendingIoResult == DosError::None;) {
     std::size_t room = TextBufferSize - file.position;
@@ -154,9 +164,11 @@ void AppendToBuffer(TextFile& file, ByteView bytes) {
     std::memcpy(file.buffer + file.position, bytes.data + i, count);
     file.position = static_cast<std::uint32_t>(file.position + count);
     i += count;
-    if (file.position == TextBufferSize && GoOnUnlessStopped()) WriteBuffer(file, TextBufferSize);
+    if (file.position == TextBufferSize && NoStopRequested()) WriteBuffer(file, TextBufferSize);
   }
 }
+
+}  // namespace
 
 void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool lineEnd) {
   if (!CheckWritable(file)) return;
@@ -171,6 +183,18 @@ void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool li
   if (lineEnd) AppendToBuffer(file, {crLf, 2});
 }
 
+namespace {
+
+// The start of every open: nothing while an error is pending, a file still
+// open is closed first, and the name is cut as the system takes it.
+bool StartOpening(TextFile& file, ByteView name, char (&path)[MaxFileNameLength + 1]) {
+  if (pendingIoResult != DosError::None) return false;
+  if (file.mode != FileMode::Closed) CloseText(file);
+  CopyName(name, path);
+  ResetFile(file);
+  return true;
+}
+
 }  // namespace
 
 void StartTextFiles() {
@@ -182,11 +206,8 @@ void StartTextFiles() {
 }
 
 void OpenRead(TextFile& file, ByteView name) {
-  if (pendingIoResult != DosError::None) return;
-  if (file.mode != FileMode::Closed) CloseText(file);
   char path[MaxFileNameLength + 1];
-  CopyName(name, path);
-  ResetFile(file);
+  if (!StartOpening(file, name, path)) return;
   if (path[0] == '\0') {
     file.handle = StandardInputHandle();
     file.standardStream = true;
@@ -205,7 +226,7 @@ void OpenRead(TextFile& file, ByteView name) {
   }
   OpenedFile opened;
   const FileOutcome outcome =
-      Repeated([&path, &opened] { return OpenFileForReading(path, opened); });
+      RepeatedWhileInterrupted([&path, &opened] { return OpenFileForReading(path, opened); });
   if (outcome.status != FileStatus::Done) {
     SetIoError(outcome.error);
     return;
@@ -217,18 +238,15 @@ void OpenRead(TextFile& file, ByteView name) {
 }
 
 void OpenWrite(TextFile& file, ByteView name) {
-  if (pendingIoResult != DosError::None) return;
-  if (file.mode != FileMode::Closed) CloseText(file);
   char path[MaxFileNameLength + 1];
-  CopyName(name, path);
-  ResetFile(file);
+  if (!StartOpening(file, name, path)) return;
   if (path[0] == '\0') {
     file.handle = StandardOutputHandle();
     file.standardStream = true;
   } else {
     OpenedFile opened;
     const FileOutcome outcome =
-        Repeated([&path, &opened] { return OpenFileForWriting(path, opened); });
+        RepeatedWhileInterrupted([&path, &opened] { return OpenFileForWriting(path, opened); });
     if (outcome.status != FileStatus::Done) {
       SetIoError(outcome.error);
       return;
@@ -341,89 +359,6 @@ void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces) {
 
 void WriteText(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&byte, 1}); }
 
-namespace {
-
-// 16 bytes in the compiler's vectors (GCC and Clang give them on every
-// target). A block's copy and its look for 0x1A are made in them, in place:
-// memchr and memcpy, made for long strings, cost more in their calls than
-// the rest of a block's copy between its two system calls (together 2.5 % of
-// the whole list stage on the typical board).
-using Chunk = std::uint8_t __attribute__((vector_size(16)));
-using ChunkMatches = std::int8_t __attribute__((vector_size(16)));  // -1 where equal
-
-Chunk LoadChunk(const std::uint8_t* bytes) {
-  Chunk chunk;
-  std::memcpy(&chunk, bytes, sizeof chunk);
-  return chunk;
-}
-
-// Whether a full block holds a 0x1A.
-bool BlockHoldsEndOfText(const std::uint8_t* block) {
-  ChunkMatches found{};
-  for (std::uint32_t at = 0; at < TextBufferSize; at += sizeof(Chunk)) {
-    found |= LoadChunk(block + at) == EndOfTextByte;
-  }
-  std::uint64_t halves[2];
-  std::memcpy(halves, &found, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
-}
-
-// Copies `count` bytes, at most a block, between two buffers.
-void CopyWithinBlock(std::uint8_t* to, const std::uint8_t* from, std::uint32_t count) {
-  if (count < sizeof(Chunk)) {
-    for (std::uint32_t at = 0; at < count; ++at) to[at] = from[at];
-    return;
-  }
-  for (std::uint32_t at = 0; at + sizeof(Chunk) < count; at += sizeof(Chunk)) {
-    const Chunk chunk = LoadChunk(from + at);
-    std::memcpy(to + at, &chunk, sizeof chunk);
-  }
-  // The last 16 bytes, over what the loop may have copied already.
-  const Chunk last = LoadChunk(from + count - sizeof(Chunk));
-  std::memcpy(to + count - sizeof(Chunk), &last, sizeof last);
-}
-
-// How many of `count` bytes come before the first 0x1A (all when none is
-// there). Nearly every run is a full block without one.
-std::uint32_t EndOfTextIn(const std::uint8_t* bytes, std::uint32_t count) {
-  if (count == TextBufferSize && !BlockHoldsEndOfText(bytes)) return count;
-  std::uint32_t before = 0;
-  while (before < count && bytes[before] != EndOfTextByte) ++before;
-  return before;
-}
-
-}  // namespace
-
-void CopyTextRun(TextFile& from, TextFile& to) {
-  if (pendingIoResult != DosError::None || from.mode != FileMode::Reading ||
-      from.position >= from.filled) {
-    return;
-  }
-  const std::uint8_t* start = from.buffer + from.position;
-  std::uint32_t count = EndOfTextIn(start, from.filled - from.position);
-  if (to.output != nullptr) {
-    // The console takes the run as one write statement.
-    WritePieces(to, {ByteView{start, count}}, false);
-    from.position += count;
-    return;
-  }
-  if (!CheckWritable(to)) return;
-  // A run goes across at most one block boundary of the list (both buffers
-  // hold 128 bytes), but the loop does not count on it.
-  for (;;) {
-    const std::uint32_t room = TextBufferSize - to.position;
-    const std::uint32_t part = count < room ? count : room;
-    CopyWithinBlock(to.buffer + to.position, start, part);
-    to.position += part;
-    from.position += part;
-    if (to.position < TextBufferSize || !GoOnUnlessStopped()) return;
-    WriteBuffer(to, TextBufferSize);
-    count -= part;
-    if (count == 0 || pendingIoResult != DosError::None) return;
-    start += part;
-  }
-}
-
 void FlushFilesOpenForWriting() {
   for (TextFile*& slot : filesOpenForWriting) {
     if (slot == nullptr) continue;
@@ -435,60 +370,6 @@ void FlushFilesOpenForWriting() {
     WriteBuffer(file, file.position);
     pendingIoResult = pending;
   }
-}
-
-namespace {
-
-// Looks up the identity of an open file once while it stays open. A file
-// whose identity cannot be told might be any other: the checks that need it
-// fail closed, with the error of the failed look left pending.
-bool KnowIdentity(TextFile& file) {
-  if (file.identityKnown) return true;
-  const DosError error = IdentifyOpenFile(file.handle, file.identity);
-  if (error != DosError::None) {
-    SetIoError(error);
-    return false;
-  }
-  file.identityKnown = true;
-  return true;
-}
-
-bool IsOpenFile(const TextFile& file) {
-  return pendingIoResult == DosError::None && file.mode != FileMode::Closed &&
-         file.output == nullptr;
-}
-
-}  // namespace
-
-bool IsSameFile(TextFile& a, TextFile& b) {
-  if (!IsOpenFile(a) || !IsOpenFile(b)) return false;
-  return KnowIdentity(a) && KnowIdentity(b) && a.identity == b.identity;
-}
-
-bool IdentifyOpenText(TextFile& file, FileIdentity& identity) {
-  if (!IsOpenFile(file) || !KnowIdentity(file)) return false;
-  identity = file.identity;
-  return true;
-}
-
-bool IsOnStandardStream(TextFile& file) {
-  if (!IsOpenFile(file)) return false;
-  if (file.standardStream) return true;
-  if (!KnowIdentity(file)) return false;
-  for (const FileHandle stream : {StandardInputHandle(), StandardOutputHandle()}) {
-    FileIdentity identity;
-    // A stream that cannot be looked at is no file that this one could be.
-    if (IdentifyOpenFile(stream, identity) == DosError::None && identity == file.identity) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool IdentifyName(ByteView name, NameReading reading, FileIdentity& identity) {
-  char path[MaxFileNameLength + 1];
-  CopyName(name, path);
-  return IdentifyNamedFile(path, reading, identity);
 }
 
 }  // namespace quill

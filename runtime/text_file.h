@@ -155,10 +155,4 @@ void CopyTextRun(TextFile& from, TextFile& to);
 /// True when no byte is left or the next byte is 0x1A; consumes nothing.
 bool AtEndOfText(TextFile& file);
 
-/// The next byte, unchanged.
-std::uint8_t ReadChar(TextFile& file);
-
-/// WriteText of a single byte.
-void WriteText(TextFile& file, std::uint8_t byte);
-
 }  // namespace quill

@@ -1,4 +1,5 @@
 #include "runtime/text_file.h"
+#include "runtime/text_file_internal.h"
 
 #include <gtest/gtest.h>
 

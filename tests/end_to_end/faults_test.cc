@@ -228,11 +228,19 @@ TEST_F(Faults, AWritePastTheFileSizeLimitStopsWith101) {
   board_.Write("big.lst", listing);
   board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
   // A whole number of blocks, and a limit inside a block: the write that
-  // stores fewer bytes than asked is a full disk too.
-  for (const std::size_t limit : {std::size_t{10240}, std::size_t{10000}}) {
-    Expect("exec prlimit --fsize=" + std::to_string(limit) + " \"$PROGRAM\"",
+  // stores fewer bytes than asked is a full disk too, even when it is the
+  // last one (the list's end, written at its close, crosses the limit).
+  struct Case {
+    std::size_t limit;
+    std::size_t listingSize;
+  };
+  for (const Case& c : {Case{10240, listing.size()}, Case{10000, listing.size()},
+                        Case{10000, 10050 - Heading("Big").size()}}) {
+    board_.Write("big.lst", listing.substr(0, c.listingSize));
+    Expect("exec prlimit --fsize=" + std::to_string(c.limit) + " \"$PROGRAM\"",
            ErrorNumber(DosError::DiskFull));
-    EXPECT_EQ(board_.Read("pcbfiles.lst"), (Heading("Big") + listing).substr(0, limit)) << limit;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), (Heading("Big") + listing).substr(0, c.limit))
+        << c.limit << " " << c.listingSize;
   }
 }
 

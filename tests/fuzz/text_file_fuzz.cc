@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/text_file.h"
+#include "runtime/text_file_internal.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_targets.h"
 

@@ -1,0 +1,42 @@
+// The text files' own pieces, shared by their source files (text_file.cc,
+// text_copy.cc, text_identity.cc) and their tests; the program uses
+// text_file.h.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "runtime/text_file.h"
+
+namespace quill {
+
+/// A recorded break or ending signal stops the transfers: the stop is left
+/// pending as the I/O error, for the end of the program to act on, and the
+/// answer is false. Asked at every block transfer, as DOS does with BREAK ON
+/// (a copy that never ends can still be ended), and before an interrupted
+/// call is repeated.
+bool NoStopRequested();
+
+/// The name as the operating system takes it: at most 79 bytes, ended early
+/// by a NUL.
+void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]);
+
+/// False, with the error left pending, unless `file` is open for writing.
+bool CheckWritable(const TextFile& file);
+
+/// Writes `count` bytes of the buffer; a disk that stores fewer is full. A
+/// stop request keeps them in the buffer, for the last flush.
+void WriteBuffer(TextFile& file, std::uint32_t count);
+
+/// The pieces of one write statement: into the buffer (written out block by
+/// block), or to the file's device, whose statement then ends.
+void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool lineEnd);
+
+/// The next byte, unchanged (the byte-by-byte read that CopyTextRun does a
+/// run at a time).
+std::uint8_t ReadChar(TextFile& file);
+
+/// WriteText of a single byte.
+void WriteText(TextFile& file, std::uint8_t byte);
+
+}  // namespace quill
