@@ -158,6 +158,7 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   console.output = &consoleDevice;
   console.mode = FileMode::Writing;
   console.standardStream = true;
+  ResetStopRequests();
   InstallSignalHandlers(mode != ConsoleMode::ModelOnly);
   SetInterruptedWaitHook(RedrawIfRequested);
   if (mode == ConsoleMode::Terminal) BeginTerminalSession(handle);

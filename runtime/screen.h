@@ -5,14 +5,10 @@
 
 #include <cstdint>
 
+#include "runtime/text_mode.h"
+
 namespace quill {
 
-inline constexpr int ScreenColumns = 80;
-inline constexpr int MaxScreenRows = 200;
-inline constexpr int DefaultScreenRows = 25;
-
-/// Light grey on black: the normal attribute of a DOS screen.
-inline constexpr std::uint8_t LightGreyOnBlack = 0x07;
 inline constexpr std::uint8_t BlinkBit = 0x80;
 inline constexpr std::uint8_t BackgroundBits = 0x70;
 

@@ -6,4 +6,10 @@ std::atomic<int> breakRequested = 0;
 std::atomic<int> endingSignal = 0;
 bool programEnding = false;
 
+void ResetStopRequests() {
+  breakRequested = 0;
+  endingSignal = 0;
+  programEnding = false;
+}
+
 }  // namespace quill

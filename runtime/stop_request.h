@@ -26,6 +26,9 @@ extern std::atomic<int> endingSignal;
 /// changes nothing, and the end never starts twice.
 extern bool programEnding;
 
+/// No request, and the end not begun: the state a console starts in.
+void ResetStopRequests();
+
 /// True when either request waits to be acted upon.
 inline bool StopRequested() { return (breakRequested.load() | endingSignal.load()) != 0; }
 

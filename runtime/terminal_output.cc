@@ -15,10 +15,6 @@ namespace {
 // looks at the stop requests again.
 constexpr int NotReadySliceMs = 100;
 
-// DOS colour numbers in ANSI order: DOS counts blue, green, cyan, red;
-// ANSI red, green, yellow, blue.
-constexpr int ansiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void Append(OutputSink& sink, const char* text) { SinkAppend(sink, text, std::strlen(text)); }
 
 void MoveTerminalCursor(TerminalView& view, int column, int row, OutputSink& sink) {
@@ -57,7 +53,11 @@ void SinkFlush(OutputSink& sink) {
   while (done < sink.length && sink.error == DosError::None) {
     const FileOutcome outcome =
         WriteTerminalBytes(sink.handle, sink.bytes + done, sink.length - done);
-    if (outcome.status == FileStatus::Done) {
+    if (outcome.status == FileStatus::Done && outcome.count == 0) {
+      // Nothing taken and no error: a device that takes nothing is as good
+      // as failed, and waiting on it would never end.
+      sink.error = DosError::DeviceWriteFault;
+    } else if (outcome.status == FileStatus::Done) {
       done += outcome.count;
     } else if (outcome.status != FileStatus::Failed) {
       // A write cut short by a stop request is tried again once the terminal
@@ -84,10 +84,10 @@ void SinkFlush(OutputSink& sink) {
 std::size_t SelectAttribute(std::uint8_t attribute, char (&out)[24]) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
-  const int foregroundCode = (foreground < 8 ? 30 : 90) + ansiColor[foreground & 7];
+  const int foregroundCode = (foreground < 8 ? 30 : 90) + AnsiFromDosColor[foreground & 7];
   const int length =
-      std::snprintf(out, sizeof out, "\x1b[0;%d;%d%sm", foregroundCode, 40 + ansiColor[background],
-                    (attribute & BlinkBit) != 0 ? ";5" : "");
+      std::snprintf(out, sizeof out, "\x1b[0;%d;%d%sm", foregroundCode,
+                    40 + AnsiFromDosColor[background], (attribute & BlinkBit) != 0 ? ";5" : "");
   return static_cast<std::size_t>(length);
 }
 

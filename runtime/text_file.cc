@@ -195,6 +195,24 @@ bool StartOpening(TextFile& file, ByteView name, char (&path)[MaxFileNameLength 
   return true;
 }
 
+// Opens `path` with the files seam's `open`, repeated while interrupted, and
+// takes over what the open tells; false with its error left pending.
+bool OpenThroughSeam(TextFile& file, const char* path,
+                     FileOutcome (*open)(const char*, OpenedFile&)) {
+  OpenedFile opened;
+  const FileOutcome outcome =
+      RepeatedWhileInterrupted([path, open, &opened] { return open(path, opened); });
+  if (outcome.status != FileStatus::Done) {
+    SetIoError(outcome.error);
+    return false;
+  }
+  file.handle = opened.handle;
+  file.identityKnown = opened.identified;
+  file.identity = opened.identity;
+  file.createdByOpen = opened.created;
+  return true;
+}
+
 }  // namespace
 
 void StartTextFiles() {
@@ -224,17 +242,7 @@ void OpenRead(TextFile& file, ByteView name) {
     if (file.input != nullptr && file.input->opened != nullptr) file.input->opened();
     return;
   }
-  OpenedFile opened;
-  const FileOutcome outcome =
-      RepeatedWhileInterrupted([&path, &opened] { return OpenFileForReading(path, opened); });
-  if (outcome.status != FileStatus::Done) {
-    SetIoError(outcome.error);
-    return;
-  }
-  file.handle = opened.handle;
-  file.identityKnown = opened.identified;
-  file.identity = opened.identity;
-  file.mode = FileMode::Reading;
+  if (OpenThroughSeam(file, path, OpenFileForReading)) file.mode = FileMode::Reading;
 }
 
 void OpenWrite(TextFile& file, ByteView name) {
@@ -243,18 +251,8 @@ void OpenWrite(TextFile& file, ByteView name) {
   if (path[0] == '\0') {
     file.handle = StandardOutputHandle();
     file.standardStream = true;
-  } else {
-    OpenedFile opened;
-    const FileOutcome outcome =
-        RepeatedWhileInterrupted([&path, &opened] { return OpenFileForWriting(path, opened); });
-    if (outcome.status != FileStatus::Done) {
-      SetIoError(outcome.error);
-      return;
-    }
-    file.handle = opened.handle;
-    file.identityKnown = opened.identified;
-    file.identity = opened.identity;
-    file.createdByOpen = opened.created;
+  } else if (!OpenThroughSeam(file, path, OpenFileForWriting)) {
+    return;
   }
   file.mode = FileMode::Writing;
   RememberWriting(file);

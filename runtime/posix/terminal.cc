@@ -12,10 +12,10 @@
 
 #include "runtime/posix/errno_table.h"
 #include "runtime/stop_request.h"
+#include "runtime/terminal_restore.h"
+#include "runtime/text_mode.h"
 
 namespace quill {
-
-std::atomic<int> terminalRedrawRequested = 0;
 
 namespace {
 
@@ -26,8 +26,6 @@ bool sessionActive = false;
 bool typedInputActive = false;
 bool haveSavedSettings = false;
 struct termios savedSettings {};
-char restoreSequence[64] = {};
-std::size_t restoreLength = 0;
 
 // Signals whose default action ends the process and that come from outside
 // (a kill, a timer, a limit): recorded, and acted upon at a safe point.
@@ -41,8 +39,9 @@ constexpr int endingSignals[] = {
 constexpr int faultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 void WriteRestoreSequence() {
-  const char* text = restoreSequence;
-  std::size_t length = restoreLength;
+  const RestoreText restore = CurrentRestoreSequence();
+  const char* text = restore.text;
+  std::size_t length = restore.length;
   while (length > 0) {
     ssize_t written = write(terminalHandle, text, length);
     if (written <= 0) return;
@@ -169,9 +168,6 @@ class SignalBlock {
 }  // namespace
 
 void InstallSignalHandlers(bool endingSignalsToo) {
-  breakRequested = 0;
-  endingSignal = 0;
-  programEnding = false;
   // No SA_RESTART: a read that waits on a pipe or a terminal must come back
   // so that the break can end the program.
   Install(SIGINT, OnBreak, false);
@@ -186,8 +182,7 @@ void BeginTerminalSession(FileHandle handle) {
   SignalBlock block;
   terminalHandle = static_cast<int>(handle);
   haveSavedSettings = tcgetattr(terminalHandle, &savedSettings) == 0;
-  restoreSequence[0] = '\0';
-  restoreLength = 0;
+  ClearRestoreSequence();
   sessionActive = true;
   typedInputActive = false;
   ApplySessionSettings();
@@ -199,13 +194,6 @@ void BeginTerminalSession(FileHandle handle) {
   for (int signalNumber : faultSignals) Install(signalNumber, OnFault, false, true);
   Install(SIGCONT, OnRedraw, false);
   Install(SIGWINCH, OnRedraw, false);
-}
-
-void SetRestoreSequence(const char* text, std::size_t length) {
-  SignalBlock block;
-  if (length > sizeof restoreSequence) length = sizeof restoreSequence;
-  std::memcpy(restoreSequence, text, length);
-  restoreLength = length;
 }
 
 DosError EndTerminalSession() {
@@ -253,8 +241,8 @@ bool IsTerminal(FileHandle handle) { return isatty(static_cast<int>(handle)) == 
 
 void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
   struct winsize size {};
-  columns = 80;
-  rows = 25;
+  columns = ScreenColumns;
+  rows = DefaultScreenRows;
   if (ioctl(static_cast<int>(handle), TIOCGWINSZ, &size) == 0) {
     if (size.ws_col > 0) columns = size.ws_col;
     if (size.ws_row > 0) rows = size.ws_row;
@@ -262,21 +250,18 @@ void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
 }
 
 // A terminal does not say which colours it draws in: the DOS default.
-std::uint8_t TerminalNormalAttribute(FileHandle) { return 0x07; }
+std::uint8_t TerminalNormalAttribute(FileHandle) { return LightGreyOnBlack; }
 
 FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count) {
   const ssize_t written = write(static_cast<int>(handle), bytes, count);
-  if (written > 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(written)};
+  if (written >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(written)};
   if (written < 0 && errno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
   // Another process made the terminal non-blocking: a stopped terminal
   // answers so instead of holding the write.
   if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     return {FileStatus::NotReady, DosError::None, 0};
   }
-  // Nothing taken and no error: a device that takes nothing is as good as failed.
-  return {FileStatus::Failed,
-          written < 0 ? DosErrorFromErrno(errno, IoDirection::Write) : DosError::DeviceWriteFault,
-          0};
+  return {FileStatus::Failed, DosErrorFromErrno(errno, IoDirection::Write), 0};
 }
 
 bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs) {

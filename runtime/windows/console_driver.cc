@@ -1,5 +1,7 @@
 #include "runtime/windows/console_driver.h"
 
+#include "runtime/text_mode.h"
+
 namespace quill {
 
 namespace {
@@ -8,8 +10,8 @@ constexpr WORD ForegroundBits = 0x0F;
 constexpr WORD BackgroundBits = 0x70;
 constexpr WORD BackgroundIntensity = 0x80;
 
-// ANSI colour numbers in DOS order and back: the mapping is its own inverse.
-constexpr WORD dosColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// An ANSI colour's DOS number (the permutation is its own inverse).
+WORD DosColor(int ansi) { return static_cast<WORD>(AnsiFromDosColor[ansi]); }
 
 enum class ParseState : std::uint8_t { Text, Escape, Parameters };
 
@@ -138,13 +140,13 @@ void SelectGraphicRendition() {
       driver.blink = true;
     } else if (code >= 30 && code <= 37) {
       driver.attribute =
-          static_cast<WORD>((driver.attribute & ~ForegroundBits) | dosColor[code - 30]);
+          static_cast<WORD>((driver.attribute & ~ForegroundBits) | DosColor(code - 30));
     } else if (code >= 90 && code <= 97) {
       driver.attribute =
-          static_cast<WORD>((driver.attribute & ~ForegroundBits) | dosColor[code - 90] | 0x08);
+          static_cast<WORD>((driver.attribute & ~ForegroundBits) | DosColor(code - 90) | 0x08);
     } else if (code >= 40 && code <= 47) {
       driver.attribute = static_cast<WORD>(
-          (driver.attribute & ~(BackgroundBits | BackgroundIntensity)) | dosColor[code - 40] << 4);
+          (driver.attribute & ~(BackgroundBits | BackgroundIntensity)) | DosColor(code - 40) << 4);
     }
   }
 }

@@ -9,14 +9,14 @@
 
 #include "runtime/cp437.h"
 #include "runtime/stop_request.h"
+#include "runtime/terminal_restore.h"
+#include "runtime/text_mode.h"
 #include "runtime/windows/console_driver.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
 #include "runtime/windows/wide_name.h"
 
 namespace quill {
-
-std::atomic<int> terminalRedrawRequested = 0;
 
 namespace {
 
@@ -38,9 +38,6 @@ struct Session {
   bool typedInput = false;
 };
 Session session;
-
-char restoreSequence[64] = {};
-std::size_t restoreLength = 0;
 
 // Wakes the main thread out of a pause or a read that waits, so that it
 // comes to its next safe point at once.
@@ -90,7 +87,8 @@ void ApplyInputMode() {
 // A fault in the program still leaves the console as it found it.
 LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
   if (session.active) {
-    DrawConsoleBytes(restoreSequence, restoreLength);
+    const RestoreText restore = CurrentRestoreSequence();
+    DrawConsoleBytes(restore.text, restore.length);
     EndConsoleDrawing();
     if (session.haveInputMode) SetConsoleMode(session.input, session.savedInputMode);
     SetConsoleMode(session.output, session.savedOutputMode);
@@ -108,8 +106,8 @@ bool IsConsoleHandle(HANDLE handle) {
 bool IsTerminal(FileHandle handle) { return IsConsoleHandle(ToHandle(handle)); }
 
 void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
-  columns = 80;
-  rows = 25;
+  columns = ScreenColumns;
+  rows = DefaultScreenRows;
   CONSOLE_SCREEN_BUFFER_INFO information{};
   if (GetConsoleScreenBufferInfo(ToHandle(handle), &information)) {
     columns = information.srWindow.Right - information.srWindow.Left + 1;
@@ -119,7 +117,7 @@ void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
 
 std::uint8_t TerminalNormalAttribute(FileHandle handle) {
   CONSOLE_SCREEN_BUFFER_INFO information{};
-  if (!GetConsoleScreenBufferInfo(ToHandle(handle), &information)) return 0x07;
+  if (!GetConsoleScreenBufferInfo(ToHandle(handle), &information)) return LightGreyOnBlack;
   // Bit 7 is the bright background on Windows, but blink in a DOS attribute:
   // the normal attribute keeps the colours of bits 0 to 6.
   return static_cast<std::uint8_t>(information.wAttributes & 0x7F);
@@ -135,14 +133,9 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
     if (error != 0) return {FileStatus::Failed, DosErrorFromWindows(error, IoDirection::Write), 0};
     return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
   }
-  // A pipe or a file: the transcript's bytes as they are. Nothing taken and
-  // no error: a device that takes nothing is as good as failed.
+  // A pipe or a file: the transcript's bytes as they are.
   const auto chunk = static_cast<std::uint32_t>(count < 65536 ? count : 65536);
-  const FileOutcome outcome = WriteFileBytes(handle, bytes, chunk);
-  if (outcome.status == FileStatus::Done && outcome.count == 0) {
-    return {FileStatus::Failed, DosError::DeviceWriteFault, 0};
-  }
-  return outcome;
+  return WriteFileBytes(handle, bytes, chunk);
 }
 
 // Nothing tells when a pipe that takes nothing will take bytes again.
@@ -238,9 +231,6 @@ bool SleepUntilUs(std::int64_t deadlineUs) {
 }
 
 void InstallSignalHandlers(bool endingSignalsToo) {
-  breakRequested = 0;
-  endingSignal = 0;
-  programEnding = false;
   endingEventsToo = endingSignalsToo;
   if (wakeEvent != nullptr) return;  // installed once for the process
   // Without the event a pause sleeps through a break (SleepUntilUs), and
@@ -262,17 +252,11 @@ void BeginTerminalSession(FileHandle handle) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   session.haveInputMode = GetConsoleMode(input, &session.savedInputMode) != 0;
   if (session.haveInputMode) session.input = input;
-  restoreLength = 0;
+  ClearRestoreSequence();
   session.active = true;
   ApplyInputMode();
   BeginConsoleDrawing(session.output);
   SetUnhandledExceptionFilter(OnFault);
-}
-
-void SetRestoreSequence(const char* text, std::size_t length) {
-  if (length > sizeof restoreSequence) length = sizeof restoreSequence;
-  std::memcpy(restoreSequence, text, length);
-  restoreLength = length;
 }
 
 DosError EndTerminalSession() {

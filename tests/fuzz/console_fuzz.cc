@@ -28,9 +28,6 @@ struct VtCell {
   Pen pen;
 };
 
-// ANSI colour order back to DOS colour numbers.
-constexpr int dosColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // Just the sequences the drawing may write; anything else breaks a rule.
 class VtReplay {
  public:
@@ -119,11 +116,11 @@ class VtReplay {
       if (p == 0) {
         pen_ = Pen{};
       } else if (p >= 30 && p <= 37) {
-        pen_.foreground = dosColor[p - 30];
+        pen_.foreground = AnsiFromDosColor[p - 30];
       } else if (p >= 90 && p <= 97) {
-        pen_.foreground = dosColor[p - 90] + 8;
+        pen_.foreground = AnsiFromDosColor[p - 90] + 8;
       } else if (p >= 40 && p <= 47) {
-        pen_.background = dosColor[p - 40];
+        pen_.background = AnsiFromDosColor[p - 40];
       } else if (p == 5) {
         pen_.blink = true;
       } else {
