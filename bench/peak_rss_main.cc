@@ -1,7 +1,6 @@
 // Runs a command and prints the peak resident set size of it, in KiB, on
-// standard error. A
-// small process of its own forks the command, so that no larger parent's
-// memory is counted for it.
+// standard error. A small process of its own forks the command, so that no
+// larger parent's memory is counted for it.
 //
 //   peak_rss program [arguments...]
 #include <sys/resource.h>

@@ -1,8 +1,8 @@
 // The terminal and the process's signals, as the console uses them: one of
 // the two seams through which the runtime reaches the system (the other is
 // files.h). Echo is off during the run and the settings come back on every
-// way out, signals included. The implementation for POSIX systems is in
-// posix/.
+// way out, signals included. The implementations are in posix/ (POSIX with
+// Linux's extras) and windows/ (the console, its modes and control events).
 #pragma once
 
 #include <atomic>

@@ -31,8 +31,7 @@ class BoardTest : public ::testing::Test {
   }
 
   /// Starts the console as a transcript into the file `name` (relative to the
-  /// current directory),
-  /// for a test whose end is the program's end.
+  /// current directory), for a test whose end is the program's end.
   void TranscriptInto(const std::string& name) {
     OpenedFile opened;
     ASSERT_EQ(OpenFileForWriting(name.c_str(), opened).status, FileStatus::Done);

@@ -6,8 +6,9 @@
 // them (runtime/windows/*_test.cc).
 #pragma once
 
-#if defined(_WIN32)
-#define QUILL_POSIX_TESTS 0
-#else
+// (They use Linux's own facilities too: /proc, memfd_create, SIGPWR.)
+#if defined(__linux__)
 #define QUILL_POSIX_TESTS 1
+#else
+#define QUILL_POSIX_TESTS 0
 #endif

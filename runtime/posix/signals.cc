@@ -1,0 +1,137 @@
+// The signals of the POSIX terminal seam: the break key and the signals that
+// end a process are recorded for the program to act on at a safe point;
+// Ctrl-Z, SIGCONT, SIGWINCH and the faults act on the terminal session.
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "runtime/posix/terminal_session.h"
+#include "runtime/stop_request.h"
+#include "runtime/terminal.h"
+
+namespace quill {
+
+namespace {
+
+// Signals whose default action ends the process and that come from outside
+// (a kill, a timer, a limit): recorded, and acted upon at a safe point.
+constexpr int endingSignals[] = {
+    SIGTERM,   SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM, SIGXCPU, SIGIO,
+#ifdef SIGPWR  // Linux's own
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Signals of a fault in the program itself: the process cannot go on to a
+// safe point, so their handler restores the terminal at once and dies.
+constexpr int faultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+void OnBreak(int) { breakRequested = 1; }
+
+void OnEndingSignal(int signalNumber) { endingSignal = signalNumber; }
+
+void OnRedraw(int signalNumber) {
+  const int savedErrno = errno;
+  terminalRedrawRequested = 1;
+  // Back from a stop: the shell may have reset the terminal meanwhile.
+  if (signalNumber == SIGCONT) ResumeTerminalSession();
+  errno = savedErrno;
+}
+
+void UnblockOnly(int signalNumber) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+}
+
+// Acts on `signalNumber` as if the program had no handler for it.
+void RaiseAsDefault(int signalNumber) {
+  std::signal(signalNumber, SIG_DFL);
+  UnblockOnly(signalNumber);
+  raise(signalNumber);
+}
+
+void OnStop(int) {
+  const int savedErrno = errno;
+  LeaveTerminalTidy();
+  RaiseAsDefault(SIGTSTP);  // stops here until SIGCONT
+  std::signal(SIGTSTP, OnStop);
+  ResumeTerminalSession();
+  terminalRedrawRequested = 1;
+  errno = savedErrno;
+}
+
+void OnFault(int signalNumber) {
+  LeaveTerminalTidy();
+  RaiseAsDefault(signalNumber);
+}
+
+// Installs `handler` unless the signal came ignored: a job started in the
+// background or under nohup keeps ignoring what its starter meant it to.
+// With `onlyOverDefault`, a handler someone else installed (a sanitizer's)
+// stays too.
+void Install(int signalNumber, void (*handler)(int), bool restart, bool onlyOverDefault = false) {
+  struct sigaction previous {};
+  if (sigaction(signalNumber, nullptr, &previous) != 0) return;
+  if (previous.sa_handler == SIG_IGN) return;
+  if (onlyOverDefault && previous.sa_handler != SIG_DFL) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = restart ? SA_RESTART : 0;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void Uninstall(int signalNumber, void (*handler)(int)) {
+  struct sigaction previous {};
+  if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == handler) {
+    std::signal(signalNumber, SIG_DFL);
+  }
+}
+
+}  // namespace
+
+void InstallSignalHandlers(bool endingSignalsToo) {
+  // No SA_RESTART: a read that waits on a pipe or a terminal must come back
+  // so that the break can end the program.
+  Install(SIGINT, OnBreak, false);
+  if (!endingSignalsToo) return;
+  for (int signalNumber : endingSignals) Install(signalNumber, OnEndingSignal, false);
+#ifdef SIGRTMIN  // the real-time signals, where the system has them
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    Install(signalNumber, OnEndingSignal, false);
+  }
+#endif
+}
+
+void InstallSessionSignals() {
+  // Without SA_RESTART, SIGTSTP's as SIGCONT's: the program is stopped and
+  // continued inside the stop's handler, so a wait (a read, the open of a
+  // FIFO, a pause) must come back from that handler for the screen to be
+  // drawn again at once, not only at the next write; it then goes on.
+  Install(SIGTSTP, OnStop, false);
+  for (int signalNumber : faultSignals) Install(signalNumber, OnFault, false, true);
+  Install(SIGCONT, OnRedraw, false);
+  Install(SIGWINCH, OnRedraw, false);
+}
+
+void UninstallSessionSignals() {
+  Uninstall(SIGTSTP, OnStop);
+  for (int signalNumber : faultSignals) Uninstall(signalNumber, OnFault);
+  Uninstall(SIGCONT, OnRedraw);
+  Uninstall(SIGWINCH, OnRedraw);
+}
+
+void DieOfSignal(int signalNumber) {
+  RaiseAsDefault(signalNumber);
+  // A signal whose default is to stop or to be ignored does not end the
+  // process: end it the way its shell would report a signal anyway.
+  _exit(128 + signalNumber);
+}
+
+}  // namespace quill
