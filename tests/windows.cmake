@@ -30,17 +30,12 @@ add_library(quill_test_support STATIC
 )
 target_link_libraries(quill_test_support PUBLIC quill quill_process_exit GTest::gtest)
 
+include(unit_tests.cmake)
 add_executable(quill_unit_tests
-  ../runtime/screen_test.cc
-  ../runtime/text_file_test.cc
-  ../runtime/terminal_output_test.cc
-  ../runtime/console_test.cc
+  ${QUILL_PORTABLE_UNIT_TESTS}
   ../runtime/windows/error_table_test.cc
   ../runtime/windows/files_test.cc
   ../runtime/windows/console_driver_test.cc
-  ../app/area_config_test.cc
-  ../app/master_list_test.cc
-  ../presentation/credits_test.cc
 )
 target_link_libraries(quill_unit_tests PRIVATE quill_test_support GTest::gtest_main)
 add_dependencies(quill_unit_tests wine_prefix)

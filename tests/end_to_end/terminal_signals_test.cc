@@ -1,0 +1,252 @@
+// The break key and the signals in a real terminal emulator (tmux): the
+// terminal is left as it was found, and the exit code is the documented one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/dos_error.h"
+
+#include "tests/support/board_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_expect.h"
+#include "tests/support/tmux_screen.h"
+
+namespace quill::testing {
+namespace {
+
+// The break key and the ending signals at each stage: the terminal is left as
+// it was found, and the exit code is the documented one.
+class TerminalSignals : public ::testing::Test {
+ protected:
+  TempDir board_;
+};
+
+TEST_F(TerminalSignals, TheBreakKeyWhileTheConfigurationIsOpened) {
+  // A FIFO without a writer: the program waits in opening the configuration.
+  TmuxSession session(board_.path(), "mkfifo pcbfile.cfg; \"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1), "^C");
+  EXPECT_EQ(screen.cursorRow, 2);
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+  EXPECT_FALSE(board_.Exists("pcbfiles.lst"));
+}
+
+TEST_F(TerminalSignals, TheBreakKeyDuringTheAnimation) {
+  board_.Write("pcbfile.cfg", "");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("QUAB[VLX].[GOP]"));  // the credit's first drawing
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(5), std::string(31, ' ') + "QUAB[VLX].[GOP]^C");
+  EXPECT_EQ(screen.cursorRow, 6);
+  EXPECT_EQ(screen.cursorColumn, 1);
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+TEST_F(TerminalSignals, BackFromAStopTheScreenIsDrawnAgainAtOnce) {
+  board_.Write("pcbfile.cfg", "\r\nFrom the terminal\r\n");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  const int pid = session.ProgramPid();
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  session.WriteToTerminal("\x1b[H\x1b[2Jsomething else was here");
+  ASSERT_TRUE(session.WaitForText("something else"));
+  ASSERT_EQ(kill(pid, SIGCONT), 0);
+  // The program still waits in its read, and the screen is its own again.
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  const TerminalCapture screen = session.Capture();
+  ExpectText(screen, 1, 1, U"Adding  to pcbfiles.lst", White);
+  EXPECT_EQ(screen.RowText(2), "");
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  session.WaitForExit();
+}
+
+TEST_F(TerminalSignals, AListWriteCutShortByASignalKeepsItsBlock) {
+  // The list is a FIFO whose reader takes its bytes only after a while: the
+  // program's writes fill the pipe and wait, and a new window size (SIGWINCH)
+  // cuts the waiting write short. The block is written again, not lost.
+  std::string listing;
+  for (int i = 0; listing.size() < 200 * 1024; ++i) listing += "line " + std::to_string(i) + "\r\n";
+  board_.Write("big.lst", listing);
+  board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
+  TmuxSession session(board_.path(),
+                      "mkfifo pcbfiles.lst; ( exec 4< pcbfiles.lst; sleep 1.5; cat <&4 > got ) & "
+                      "\"$PROGRAM\"; code=$?; wait; (exit $code)");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session.Resize(80, 24);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_TRUE(board_.Read("got") == Heading("Big") + listing) << "a block is missing";
+}
+
+TEST_F(TerminalSignals, BackWithFgWhileAFifoListingWaitsToBeOpenedTheScreenIsDrawnAgain) {
+  board_.Write("pcbfile.cfg", "wait.fifo\r\nA FIFO\r\n");
+  // A shell with job control, as a sysop's: Ctrl-Z stops the program, the
+  // shell writes over its screen, and fg brings it back.
+  TmuxSession session(board_.path(),
+                      "mkfifo wait.fifo; set -m; \"$PROGRAM\"; "
+                      "printf '\\033[H\\033[2Jthe shell wrote here'; sleep 0.3; fg");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("C-z");
+  ASSERT_TRUE(session.WaitForText("the shell wrote here"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1), "") << "the program's cleared screen, drawn again";
+  ASSERT_EQ(kill(session.ProgramPid(), SIGTERM), 0);
+  session.WaitForExit();
+}
+
+TEST_F(TerminalSignals, EndingSignalsInTheMiddleOfACopyRestoreTheTerminal) {
+  // Every signal whose default is to end the process, that a user or a batch
+  // system may send.
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF,
+                           SIGVTALRM, SIGPWR, SIGIO, SIGSTKFLT, SIGRTMIN + 1}) {
+    // An empty path reads standard input: here the terminal, where nobody types.
+    board_.Write("pcbfile.cfg", "\r\nFrom the terminal\r\n");
+    TmuxSession session(board_.path(), "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
+    ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+    ASSERT_TRUE(session.WaitUntilProgramWaits());
+    ASSERT_EQ(kill(session.ProgramPid(), signal), 0);
+    ASSERT_EQ(session.WaitForExit(), 128 + signal) << "died of signal " << signal;
+    const TerminalCapture screen = session.Capture();
+    EXPECT_EQ(screen.RowText(1), "Adding  to pcbfiles.lst") << signal;
+    // The shell goes on at a fresh line (it may first say how the program ended).
+    int afterRow = 0;
+    for (int row = 2; row <= 4 && afterRow == 0; ++row) {
+      if (screen.RowText(row).ends_with("after")) afterRow = row;
+    }
+    ASSERT_NE(afterRow, 0) << signal;
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(screen.At(column, afterRow).foreground, -1) << signal << ": attributes reset";
+      EXPECT_EQ(screen.At(column, afterRow).background, -1) << signal << ": attributes reset";
+    }
+    EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << signal << ": echo is back on";
+  }
+}
+
+TEST_F(TerminalSignals, TheBreakKeyEndsACopyThatWouldNeverEnd) {
+  // A listing without end and always ready: the copy never waits for it.
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"zero.lst", "Zero"}}));
+  board_.Write("a.lst", "first\r\n");
+  ASSERT_EQ(symlink("/dev/zero", (board_ / "zero.lst").c_str()), 0);
+  // (A bound on the list's size, should the break never be taken.)
+  TmuxSession session(board_.path(), "ulimit -f 400000; \"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding zero.lst to pcbfiles.lst"));
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(2), "Adding zero.lst to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(3), "^C");
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+  const std::string list = board_.Read("pcbfiles.lst");
+  const std::string start = Heading("A") + "first\r\n" + Heading("Zero");
+  ASSERT_GE(list.size(), start.size());
+  EXPECT_EQ(list.substr(0, start.size()), start);
+  EXPECT_EQ(list.find_first_not_of('\0', start.size()), std::string::npos);
+}
+
+TEST_F(TerminalSignals, TheBreakKeyAfterStoppedOutputStillShowsItsLineAndResetsTheTerminal) {
+  board_.Write("pcbfile.cfg", "\r\nFrom the terminal\r\n");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  // Ctrl-S stops the terminal's output; a new size makes the program draw
+  // the screen again, and that write waits on the stopped terminal.
+  session.SendKeys("C-s");
+  session.Resize(80, 24);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  int breakRow = 0;
+  for (int row = 1; row <= 24 && breakRow == 0; ++row) {
+    if (screen.RowText(row) == "^C") breakRow = row;
+  }
+  ASSERT_NE(breakRow, 0) << "the break's line is shown";
+  EXPECT_EQ(screen.RowText(breakRow + 1), "after");
+  EXPECT_EQ(screen.At(1, breakRow + 1).foreground, -1) << "attributes reset";
+  EXPECT_EQ(screen.At(1, breakRow + 1).background, -1) << "attributes reset";
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+TEST_F(TerminalSignals, ANonBlockingTerminalStoppedWithCtrlSIsWaitedForAndTheRunCompletes) {
+  if (std::system("python3 -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs python3";
+  board_.Write("pcbfile.cfg", "");
+  // Another process sets O_NONBLOCK on the terminal the program inherits:
+  // a write while output is stopped then fails with EAGAIN instead of waiting.
+  TmuxSession session(board_.path(),
+                      "python3 -c 'import fcntl, os; fcntl.fcntl(1, fcntl.F_SETFL, "
+                      "fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK)'; "
+                      "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
+  ASSERT_TRUE(session.WaitForText("Finished!"));
+  session.SendKeys("C-s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  session.SendKeys("C-q");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(4), "                          Quillaborontesvarnique 1.0\u00DF");
+  EXPECT_EQ(screen.RowText(5), "                               QUAB[VLX].[GOP]");
+  EXPECT_EQ(screen.RowText(6), "after");
+  EXPECT_EQ(screen.At(1, 6).foreground, -1) << "attributes reset";
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+// The last ioctl that sets terminal attributes, as the 1-based count of the
+// program's ioctl calls, in a run traced in `directory`.
+int LastTerminalSettingCall(const std::string& directory) {
+  TmuxSession traced(
+      directory,
+      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o ioctl.trace -e trace=ioctl \"$PROGRAM\"");
+  if (traced.WaitForExit() != 0) return -1;
+  const std::string trace = ReadFileBytes(directory + "/ioctl.trace");
+  int count = 0;
+  int last = -1;
+  for (size_t start = 0; start < trace.size();) {
+    const size_t end = trace.find('\n', start);
+    const std::string line = trace.substr(start, end - start);
+    if (line.starts_with("ioctl(")) {
+      ++count;
+      if (line.find("TCSETS") != std::string::npos) last = count;
+    }
+    start = end == std::string::npos ? trace.size() : end + 1;
+  }
+  return last;
+}
+
+TEST_F(TerminalSignals, TheFinalRestoreIsRepeatedWhenInterruptedAndAFailureIsTheExitCode) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", "");
+  const int restore = LastTerminalSettingCall(board_.path());
+  ASSERT_GT(restore, 0);
+  {
+    TmuxSession session(board_.path(),
+                        "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=ioctl -e "
+                        "inject=ioctl:error=EINTR:when=" +
+                            std::to_string(restore) + " \"$PROGRAM\"");
+    EXPECT_EQ(session.WaitForExit(), 0);
+    EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << "echo is back on";
+  }
+  TmuxSession session(board_.path(),
+                      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=ioctl -e "
+                      "inject=ioctl:error=EIO:when=" +
+                          std::to_string(restore) + "+ \"$PROGRAM\"");
+  EXPECT_EQ(session.WaitForExit(), ErrorNumber(DosError::DeviceWriteFault));
+}
+
+}  // namespace
+}  // namespace quill::testing

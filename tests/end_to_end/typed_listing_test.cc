@@ -1,0 +1,156 @@
+// A listing typed at the keyboard in a real terminal emulator (tmux): DOS
+// console input, keys in code page 437.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/dos_error.h"
+
+#include "tests/support/board_files.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_expect.h"
+#include "tests/support/tmux_screen.h"
+
+namespace quill::testing {
+namespace {
+
+// A listing read from standard input while it is the terminal: DOS console
+// input, with the keys shown on the screen as they are typed.
+class TypedListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board_.Write("pcbfile.cfg", "a.lst\r\nA\r\n\r\n");
+    board_.Write("a.lst", "x\r\n");
+  }
+  TempDir board_;
+};
+
+struct TypedKeysCase {
+  const char* name;
+  std::vector<std::string> keys;  // tmux key names; "=text" is text typed as it stands
+  std::string typedRow;           // the row below "Adding  to pcbfiles.lst"
+  std::string listed;             // what the list holds after the empty area's heading
+};
+const TypedKeysCase typedKeysCases[] = {
+    {"Enter then Ctrl-Z", {"=hello", "Enter", "C-z"}, "hello", "hello\r\n"},
+    {"backspace and delete erase",
+     {"=hellx", "BSpace", "=qq", "C-h", "C-h", "=o", "Enter", "C-z"},
+     "hello",
+     "hello\r\n"},
+    {"Ctrl-D ends the input", {"=bye", "C-d"}, "bye", "bye"},
+    {"Ctrl-Z inside a line", {"=ab", "C-z"}, "ab", "ab"},
+    {"Ctrl-J ends a line as Enter does", {"=hi", "C-j", "C-z"}, "hi", "hi\r\n"},
+    // The terminal's UTF-8 is taken as the DOS keyboard's code page 437:
+    // é is 0x82, one character, erased by one Backspace.
+    {"keys in code page 437", {"=café", "BSpace", "=é", "Enter", "C-z"}, "café", "caf\x82\r\n"},
+    {"a key that code page 437 lacks is refused", {"=a€b", "Enter", "C-z"}, "ab", "ab\r\n"},
+    {"cursor and function keys are dropped whole",
+     {"=ab", "Left", "Up", "Home", "F1", "F5", "M-x", "=c", "Enter", "C-z"},
+     "abc",
+     "abc\r\n"},
+    {"a lone Escape key is a key",
+     {"=a", "Escape", "=b", "Enter", "C-z"},
+     "a\u2190b",
+     "a\x1b"
+     "b\r\n"},
+};
+
+void PrintTo(const TypedKeysCase& c, std::ostream* out) { *out << c.name; }
+
+class TypedKeys : public TypedListing, public ::testing::WithParamInterface<TypedKeysCase> {};
+
+TEST_P(TypedKeys, AreShownErasedAndEndedAsOnDos) {
+  const TypedKeysCase& c = GetParam();
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst")) << c.name;
+  ASSERT_TRUE(session.WaitUntilProgramWaits()) << c.name;
+  for (const std::string& keys : c.keys) {
+    session.SendKeys(keys.starts_with("=") ? "-l " + ShellQuote(keys.substr(1)) : keys);
+    // An Escape key is one of its own once nothing follows it for a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(keys == "Escape" ? 400 : 50));
+  }
+  ASSERT_EQ(session.WaitForExit(), 0) << c.name;
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(2), "Adding  to pcbfiles.lst") << c.name;
+  EXPECT_EQ(screen.RowText(3), c.typedRow) << c.name;
+  // In the current attribute: the white of the "Adding" lines.
+  ExpectText(screen, 1, 3, Utf32(c.typedRow), White);
+  EXPECT_EQ(screen.RowText(4), "Finished!  Wrote to pcbfiles.lst.") << c.name;
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + c.listed) << c.name;
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypedKeys, ::testing::ValuesIn(typedKeysCases));
+
+TEST_F(TypedListing, KeysAreEchoedAsTheyAreTypedAndEachTypedListingIsALineInputOfItsOwn) {
+  board_.Write("pcbfile.cfg", "\r\nFirst\r\n\r\nSecond\r\n");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("-l one");
+  ASSERT_TRUE(session.WaitForText("one", 5000)) << "shown before Enter";
+  session.SendKeys("Enter");
+  session.SendKeys("C-z");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst\n"));
+  session.SendKeys("-l two");
+  ASSERT_TRUE(session.WaitForText("two", 5000));
+  session.SendKeys("C-d");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("First") + "one\r\n" + Heading("Second") + "two");
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(2), "one");
+  EXPECT_EQ(screen.RowText(3), "Adding  to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(4), "two");
+}
+
+TEST_F(TypedListing, BackspaceGoesBackAcrossAWrappedRow) {
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  // 81 keys: the 81st stands at the start of the next row.
+  session.SendKeys("-l " + std::string(80, 'k') + "w");
+  ASSERT_TRUE(session.WaitForText("w", 5000));
+  session.SendKeys("BSpace");
+  session.SendKeys("BSpace");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session.SendKeys("Enter");
+  session.SendKeys("C-z");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(3), std::string(79, 'k')) << "the 80th key is gone";
+  EXPECT_EQ(screen.RowText(4), "Finished!  Wrote to pcbfiles.lst.");
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "x\r\n" + Heading("") + std::string(79, 'k') + "\r\n");
+}
+
+TEST_F(TypedListing, ALineTakesAt126KeysAndTheBreakKeyStillBreaks) {
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("-l " + std::string(130, 'k'));
+  ASSERT_TRUE(session.WaitForText(std::string(46, 'k')));
+  session.SendKeys("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  session.SendKeys("C-c");
+  ASSERT_EQ(session.WaitForExit(), 255);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(3), std::string(80, 'k'));
+  EXPECT_EQ(screen.RowText(4), std::string(46, 'k'));
+  EXPECT_EQ(screen.RowText(5), "^C");
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "x\r\n" + Heading("") + std::string(126, 'k') + "\r\n");
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+}  // namespace
+}  // namespace quill::testing

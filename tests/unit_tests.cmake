@@ -1,0 +1,11 @@
+# The unit tests that build on every system, beside the code they test; each
+# system's test list adds its seam's own.
+set(QUILL_PORTABLE_UNIT_TESTS
+  ../runtime/screen_test.cc
+  ../runtime/text_file_test.cc
+  ../runtime/terminal_output_test.cc
+  ../runtime/console_test.cc
+  ../app/area_config_test.cc
+  ../app/master_list_test.cc
+  ../presentation/credits_test.cc
+)
