@@ -21,10 +21,11 @@ void ShowAreasLeftOut() {
   char count[24];
   std::snprintf(count, sizeof count, "%llu",
                 static_cast<unsigned long long>(areaTable.areasLeftOut));
-  const bool one = areaTable.areasLeftOut == 1;
+  const bool singleArea = areaTable.areasLeftOut == 1;
   SetTextColor(LightRed);
-  WriteLine(console, {"pcbfile.cfg names ", count, one ? " more area" : " more areas",
-                      " than the 100 it can hold; ", one ? "it was" : "they were", " left out."});
+  WriteLine(console,
+            {"pcbfile.cfg names ", count, singleArea ? " more area" : " more areas",
+             " than the 100 it can hold; ", singleArea ? "it was" : "they were", " left out."});
   CheckIo(config_stage::ShowingTheAreasLeftOut);
   RestoreNormalAttribute();
 }

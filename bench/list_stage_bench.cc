@@ -208,10 +208,10 @@ int main(int argc, char** argv) {
   Run(small, peak);
   const std::string large = root + "/" + std::to_string(std::size_t{1024} * 1024);
   Run(large, peak);
-  const long oneKiB = std::strtol(Bytes(small + "/peak.txt").c_str(), nullptr, 10);
-  const long hundredKiB = std::strtol(Bytes(large + "/peak.txt").c_str(), nullptr, 10);
+  const long peakKiBSmallBoard = std::strtol(Bytes(small + "/peak.txt").c_str(), nullptr, 10);
+  const long peakKiBLargeBoard = std::strtol(Bytes(large + "/peak.txt").c_str(), nullptr, 10);
   std::printf("\npeak RSS of the program: %ld KiB with 1 MiB of listings, %ld KiB with 100 MiB\n",
-              oneKiB, hundredKiB);
+              peakKiBSmallBoard, peakKiBLargeBoard);
 
   std::filesystem::remove_all(root);
   return allSame ? 0 : 1;

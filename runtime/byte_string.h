@@ -26,7 +26,6 @@ struct ByteView {
 template <std::size_t Capacity>
 struct ByteString {
   static_assert(Capacity <= 0xFFFF);
-  static constexpr std::size_t capacity = Capacity;
 
   std::uint8_t bytes[Capacity] = {};
   std::uint16_t length = 0;

@@ -36,20 +36,14 @@ void ClearWindow();
 /// `color` below 16 and (color AND 0x0F) OR 0x80 (blink) otherwise.
 void SetTextColor(std::uint8_t color);
 void RestoreNormalAttribute();
-std::uint8_t NormalAttribute();
-std::uint8_t CurrentAttribute();
 
 /// Moves the cursor when the position lies inside the window.
 void MoveCursor(int column, int row);
 int CursorRow();
-int CursorColumn();
 int WindowRows();
 
 /// Waits `delayMs` milliseconds, all of them even when signals arrive.
 void PauseMs(int delayMs);
-
-/// The screen model as the program has written it.
-const Screen& ConsoleScreen();
 
 struct ConsoleClosing {
   bool breakTaken = false;  // a break request was acted upon: exit with 255

@@ -1,4 +1,5 @@
 #include "runtime/console.h"
+#include "runtime/console_trace.h"
 #include "runtime/fatal_stop.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,8 @@ TEST_F(ConsoleTest, SetTextColorKeepsTheBackgroundAndMakesHighColoursBlink) {
     std::uint8_t color;
     std::uint8_t attribute;
   };
-  for (const Step& step : {Step{140, 0x8C}, Step{8, 0x08}, Step{15, 0x0F}, Step{16, 0x80}, Step{30, 0x8E},
-                           Step{0x7F, 0x8F}, Step{0, 0x00}}) {
+  for (const Step& step : {Step{140, 0x8C}, Step{8, 0x08}, Step{15, 0x0F}, Step{16, 0x80},
+                           Step{30, 0x8E}, Step{0x7F, 0x8F}, Step{0, 0x00}}) {
     SetTextColor(step.color);
     EXPECT_EQ(CurrentAttribute(), step.attribute) << "SetTextColor " << int(step.color);
   }

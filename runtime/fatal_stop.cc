@@ -27,6 +27,10 @@ void FormatLocation(StatementLocation where, char (&out)[10]) {
                 static_cast<unsigned>(where.statement));
 }
 
+namespace {
+
+// The fatal-stop line for `errorNumber` at `where`, CR LF included; returns
+// its length.
 std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation where,
                                char (&out)[40]) {
   char location[10];
@@ -35,6 +39,8 @@ std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation wher
                              static_cast<unsigned>(errorNumber & 0xFF), location);
   return static_cast<std::size_t>(length);
 }
+
+}  // namespace
 
 namespace {
 

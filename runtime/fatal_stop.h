@@ -42,8 +42,4 @@ inline void CheckIo(StatementLocation where) {
 /// "UUUU:SSSS" in upper-case hexadecimal. `out` receives 9 characters and a NUL.
 void FormatLocation(StatementLocation where, char (&out)[10]);
 
-/// The fatal-stop line for `errorNumber` at `where`, CR LF included; returns
-/// its length. `out` has room for it.
-std::size_t FormatRuntimeError(std::uint16_t errorNumber, StatementLocation where, char (&out)[40]);
-
 }  // namespace quill

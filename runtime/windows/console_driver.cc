@@ -46,31 +46,34 @@ struct Driver {
 };
 Driver driver;
 
-void Check(BOOL succeeded) {
+// Keeps the error of the first console call that failed.
+void KeepFirstFailure(BOOL succeeded) {
   if (!succeeded && driver.error == 0) driver.error = GetLastError();
 }
 
-COORD At(int column, int row) {
+// The console buffer position of a cell of the window.
+COORD BufferPosition(int column, int row) {
   return {static_cast<SHORT>(driver.origin.X + column), static_cast<SHORT>(driver.origin.Y + row)};
 }
 
 void FlushRun() {
   if (driver.runLength == 0) return;
-  const COORD where = At(driver.runColumn, driver.runRow);
+  const COORD where = BufferPosition(driver.runColumn, driver.runRow);
   const auto length = static_cast<DWORD>(driver.runLength);
   DWORD done = 0;
   if (driver.runBlink && driver.virtualTerminalBlink) {
     // Written as text, so that the console applies its blink; the colours
     // are the cell attribute's as for every other cell.
-    Check(SetConsoleCursorPosition(driver.output, where));
-    Check(SetConsoleTextAttribute(driver.output, driver.runAttribute));
-    Check(WriteConsoleW(driver.output, L"\x1b[5m", 4, &done, nullptr));
-    Check(WriteConsoleW(driver.output, driver.run, length, &done, nullptr));
-    Check(WriteConsoleW(driver.output, L"\x1b[25m", 5, &done, nullptr));
+    KeepFirstFailure(SetConsoleCursorPosition(driver.output, where));
+    KeepFirstFailure(SetConsoleTextAttribute(driver.output, driver.runAttribute));
+    KeepFirstFailure(WriteConsoleW(driver.output, L"\x1b[5m", 4, &done, nullptr));
+    KeepFirstFailure(WriteConsoleW(driver.output, driver.run, length, &done, nullptr));
+    KeepFirstFailure(WriteConsoleW(driver.output, L"\x1b[25m", 5, &done, nullptr));
     driver.shownCursor = {-1, -1};
   } else {
-    Check(WriteConsoleOutputCharacterW(driver.output, driver.run, length, where, &done));
-    Check(FillConsoleOutputAttribute(driver.output, driver.runAttribute, length, where, &done));
+    KeepFirstFailure(WriteConsoleOutputCharacterW(driver.output, driver.run, length, where, &done));
+    KeepFirstFailure(
+        FillConsoleOutputAttribute(driver.output, driver.runAttribute, length, where, &done));
   }
   driver.runLength = 0;
 }
@@ -100,9 +103,10 @@ void Erase(int firstColumn, int firstRow, int lastRow) {
   for (int row = firstRow; row < lastRow; ++row) {
     const int column = row == firstRow ? firstColumn : 0;
     const auto length = static_cast<DWORD>(driver.columns - column);
-    Check(FillConsoleOutputCharacterW(driver.output, L' ', length, At(column, row), &done));
-    Check(FillConsoleOutputAttribute(driver.output, driver.attribute, length, At(column, row),
-                                     &done));
+    KeepFirstFailure(FillConsoleOutputCharacterW(driver.output, L' ', length,
+                                                 BufferPosition(column, row), &done));
+    KeepFirstFailure(FillConsoleOutputAttribute(driver.output, driver.attribute, length,
+                                                BufferPosition(column, row), &done));
   }
 }
 
@@ -121,7 +125,8 @@ void LineFeed() {
   CHAR_INFO fill{};
   fill.Char.UnicodeChar = L' ';
   fill.Attributes = driver.attribute;
-  Check(ScrollConsoleScreenBufferW(driver.output, &moved, &window, driver.origin, &fill));
+  KeepFirstFailure(
+      ScrollConsoleScreenBufferW(driver.output, &moved, &window, driver.origin, &fill));
 }
 
 int Parameter(int index, int otherwise) {
@@ -190,7 +195,7 @@ void TakeControl(char byte) {
     case '\a': {
       FlushRun();
       DWORD done = 0;
-      Check(WriteConsoleW(driver.output, L"\a", 1, &done, nullptr));
+      KeepFirstFailure(WriteConsoleW(driver.output, L"\a", 1, &done, nullptr));
       break;
     }
     case '\x1b':
@@ -301,9 +306,9 @@ DWORD DrawConsoleBytes(const char* bytes, std::size_t count) {
   driver.error = 0;
   for (std::size_t i = 0; i < count; ++i) TakeByte(static_cast<std::uint8_t>(bytes[i]));
   FlushRun();
-  const COORD cursor = At(driver.column, driver.row);
+  const COORD cursor = BufferPosition(driver.column, driver.row);
   if (cursor.X != driver.shownCursor.X || cursor.Y != driver.shownCursor.Y) {
-    Check(SetConsoleCursorPosition(driver.output, cursor));
+    KeepFirstFailure(SetConsoleCursorPosition(driver.output, cursor));
     driver.shownCursor = cursor;
   }
   return driver.error;
@@ -313,7 +318,7 @@ DWORD EndConsoleDrawing() {
   if (!driver.active) return 0;
   driver.active = false;
   driver.error = 0;
-  Check(SetConsoleTextAttribute(driver.output, driver.startAttribute));
+  KeepFirstFailure(SetConsoleTextAttribute(driver.output, driver.startAttribute));
   return driver.error;
 }
 

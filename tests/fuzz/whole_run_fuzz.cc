@@ -52,36 +52,44 @@ Board Decode(const std::uint8_t* data, std::size_t size) {
   return board;
 }
 
-enum class Names : std::uint8_t { A, B, StandardInput, Missing, Directory, NoDirectory, TheList };
+enum class ListingName : std::uint8_t {
+  A,
+  B,
+  StandardInput,
+  Missing,
+  Directory,
+  NoDirectory,
+  TheList
+};
 
 struct KnownPath {
   const char* path;
-  Names names;
+  ListingName names;
 };
 
 // The paths a generated board may name: every other path leaves the input out,
 // so that no run reads or writes outside the scratch directory.
 constexpr KnownPath KnownPaths[] = {
-    {"a.lst", Names::A},
-    {"./a.lst", Names::A},
-    {"b.lst", Names::B},
-    {"", Names::StandardInput},
-    {"missing.lst", Names::Missing},
-    {"adir", Names::Directory},
-    {"nodir/x.lst", Names::NoDirectory},
-    {"pcbfiles.lst", Names::TheList},
-    {"./pcbfiles.lst", Names::TheList},
-    // Names written on DOS: found by their DOS reading.
-    {"A.LST", Names::A},
-    {".\\a.lst", Names::A},
-    {"B.Lst", Names::B},
-    {"ADIR", Names::Directory},
-    {"PCBFILES.LST", Names::TheList},
-    {"NODIR\\X.LST", Names::Missing},  // the exact name's error: not found
+    {"a.lst", ListingName::A},
+    {"./a.lst", ListingName::A},
+    {"b.lst", ListingName::B},
+    {"", ListingName::StandardInput},
+    {"missing.lst", ListingName::Missing},
+    {"adir", ListingName::Directory},
+    {"nodir/x.lst", ListingName::NoDirectory},
+    {"pcbfiles.lst", ListingName::TheList},
+    {"./pcbfiles.lst", ListingName::TheList},
+    // ListingName written on DOS: found by their DOS reading.
+    {"A.LST", ListingName::A},
+    {".\\a.lst", ListingName::A},
+    {"B.Lst", ListingName::B},
+    {"ADIR", ListingName::Directory},
+    {"PCBFILES.LST", ListingName::TheList},
+    {"NODIR\\X.LST", ListingName::Missing},  // the exact name's error: not found
 };
 
 struct Area {
-  Names names = Names::A;
+  ListingName names = ListingName::A;
   std::string title;
 };
 
@@ -128,8 +136,8 @@ Outcome Expect(const Board& board, const std::vector<Area>& areas) {
   }
   const bool listExists = board.hasOldList || board.listLinksToA;
   for (const Area& area : areas) {
-    if (listExists &&
-        (area.names == Names::TheList || (board.listLinksToA && area.names == Names::A))) {
+    if (listExists && (area.names == ListingName::TheList ||
+                       (board.listLinksToA && area.names == ListingName::A))) {
       outcome.exitCode = ErrorNumber(DosError::AccessDenied);
       outcome.listUntouched = true;
       return outcome;
@@ -139,25 +147,25 @@ Outcome Expect(const Board& board, const std::vector<Area>& areas) {
   for (const Area& area : areas) {
     std::string listing;
     switch (area.names) {
-      case Names::A:
+      case ListingName::A:
         listing = UpToEndOfText(board.a);
         break;
-      case Names::B:
+      case ListingName::B:
         listing = UpToEndOfText(board.b);
         break;
-      case Names::StandardInput:
+      case ListingName::StandardInput:
         listing = UpToEndOfText(board.standardInput, inputAt);
         inputAt += listing.size();
         if (inputAt < board.standardInput.size()) ++inputAt;  // past the 0x1A
         break;
-      case Names::Missing:
+      case ListingName::Missing:
         outcome.exitCode = ErrorNumber(DosError::FileNotFound);
         return outcome;
-      case Names::NoDirectory:
+      case ListingName::NoDirectory:
         outcome.exitCode = ErrorNumber(DosError::PathNotFound);
         return outcome;
-      case Names::Directory:
-      case Names::TheList:
+      case ListingName::Directory:
+      case ListingName::TheList:
         outcome.exitCode = ErrorNumber(DosError::AccessDenied);
         return outcome;
     }
