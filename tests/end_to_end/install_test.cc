@@ -160,6 +160,13 @@ TEST(Install, TheSystemdExampleIsAValidServiceAndTimer) {
                "./quillaborontesvarnique.timer > verify.log 2>&1");
   EXPECT_EQ(verify.exitCode, 0) << units.Read("verify.log");
   EXPECT_EQ(units.Read("verify.log"), "");
+  // Hardened: an exposure of 2.0 at most, on systemd-analyze's scale of 10
+  // (the threshold counts tenths).
+  const ProgramRun security = RunShell(
+      units.path(),
+      "systemd-analyze security --offline=yes --threshold=20 ./quillaborontesvarnique.service "
+      "> security.log 2>&1");
+  EXPECT_EQ(security.exitCode, 0) << units.Read("security.log");
 }
 
 }  // namespace
