@@ -43,6 +43,7 @@ void ShowOnTerminal() {
     state.view.known = false;
   }
   RenderToTerminal(state.screen, state.view, state.normalAttribute, state.sink);
+  TakeChangedRows(state.screen);
   for (; state.screen.pendingBells > 0; --state.screen.pendingBells)
     SinkAppend(state.sink, "\a", 1);
   SinkFlush(state.sink);
@@ -76,6 +77,7 @@ void EraseTypedCell() {
     MoveScreenCursor(screen, ScreenColumns, screen.cursorRow - 1);
   }
   screen.cells[screen.cursorRow - 1][screen.cursorColumn - 1] = Cell{' ', screen.currentAttribute};
+  MarkRowChanged(screen, screen.cursorRow);
   ShowOnTerminal();
 }
 

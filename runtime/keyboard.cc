@@ -9,7 +9,7 @@ namespace quill {
 
 namespace {
 
-constexpr std::uint32_t MaxTypedLine = 126;  // as DOS: 127 bytes with the CR
+constexpr std::uint32_t MaxTypedLine = 126;   // as DOS: 127 bytes with the CR
 constexpr std::uint8_t EndOfInputKey = 0x04;  // Ctrl-D
 constexpr std::uint8_t EscapeKey = 0x1B;
 // How long the bytes of a cursor or function key's sequence may trail its
@@ -33,9 +33,9 @@ struct TypedLine {
   bool complete = false;
   bool ended = false;  // Ctrl-D, or the terminal has no more to give
   KeyState keyState = KeyState::Plain;
-  char32_t character = 0;         // a UTF-8 character being put together
-  int continuationsLeft = 0;      // its bytes still to come
-  bool dropCharacter = false;     // it follows an ESC (Alt held): not stored
+  char32_t character = 0;      // a UTF-8 character being put together
+  int continuationsLeft = 0;   // its bytes still to come
+  bool dropCharacter = false;  // it follows an ESC (Alt held): not stored
 };
 TypedLine typed;
 
@@ -135,7 +135,7 @@ void TakeByte(std::uint8_t byte) {
       if (byte >= 0x20 && byte <= 0x3F) return;  // parameters and intermediates
       typed.keyState = KeyState::Plain;
       if (byte >= 0x40 && byte <= 0x7E) return;  // the final byte
-      break;                                      // broken off: the byte is a key
+      break;                                     // broken off: the byte is a key
     case KeyState::SingleShift:
       typed.keyState = KeyState::Plain;
       return;
@@ -154,8 +154,7 @@ void TakeByte(std::uint8_t byte) {
   }
   if (byte >= 0x80) {
     StartCharacter(byte, false);
-  } else if (byte == EscapeKey &&
-             TerminalKeyWaiting(StandardInputHandle(), EscapeSequenceWaitMs)) {
+  } else if (byte == EscapeKey && TerminalKeyWaiting(StandardInputHandle(), EscapeSequenceWaitMs)) {
     typed.keyState = KeyState::Escape;
   } else {
     TakeKey(byte);  // a lone Escape key is stored as DOS stores it

@@ -20,10 +20,37 @@ bool LineFeed(Screen& screen) {
   std::memmove(screen.cells[0], screen.cells[1],
                sizeof screen.cells[0] * static_cast<std::size_t>(screen.rows - 1));
   FillRow(screen.cells[screen.rows - 1], screen.currentAttribute);
+  // The marks move up with the rows (the terminal scrolls with the model),
+  // and the fresh last row is new.
+  if (screen.firstChangedRow <= screen.lastChangedRow) {
+    if (screen.firstChangedRow > 1) --screen.firstChangedRow;
+    --screen.lastChangedRow;
+  }
+  MarkRowChanged(screen, screen.rows);
   return true;
 }
 
 }  // namespace
+
+void MarkRowChanged(Screen& screen, int row) {
+  if (screen.firstChangedRow > screen.lastChangedRow) {
+    screen.firstChangedRow = row;
+    screen.lastChangedRow = row;
+    return;
+  }
+  if (row < screen.firstChangedRow) screen.firstChangedRow = row;
+  if (row > screen.lastChangedRow) screen.lastChangedRow = row;
+}
+
+void MarkAllRowsChanged(Screen& screen) {
+  screen.firstChangedRow = 1;
+  screen.lastChangedRow = MaxScreenRows;
+}
+
+void TakeChangedRows(Screen& screen) {
+  screen.firstChangedRow = 1;
+  screen.lastChangedRow = 0;
+}
 
 void ResetScreen(Screen& screen, int rows, std::uint8_t attribute) {
   screen.rows = rows < 1 ? 1 : (rows > MaxScreenRows ? MaxScreenRows : rows);
@@ -33,12 +60,14 @@ void ResetScreen(Screen& screen, int rows, std::uint8_t attribute) {
   FillRow(screen.scrolledOff, attribute);
   screen.cursorColumn = 1;
   screen.cursorRow = 1;
+  MarkAllRowsChanged(screen);
 }
 
 void ClearScreen(Screen& screen) {
   for (int row = 0; row < screen.rows; ++row) FillRow(screen.cells[row], screen.currentAttribute);
   screen.cursorColumn = 1;
   screen.cursorRow = 1;
+  MarkAllRowsChanged(screen);
 }
 
 bool PutByte(Screen& screen, std::uint8_t byte) {
@@ -58,6 +87,7 @@ bool PutByte(Screen& screen, std::uint8_t byte) {
       break;
   }
   screen.cells[screen.cursorRow - 1][screen.cursorColumn - 1] = Cell{byte, screen.currentAttribute};
+  MarkRowChanged(screen, screen.cursorRow);
   if (screen.cursorColumn < ScreenColumns) {
     ++screen.cursorColumn;
     return false;

@@ -29,7 +29,25 @@ struct Screen {
   int pendingBells = 0;  // bells rung since the terminal last heard them
   Cell cells[MaxScreenRows][ScreenColumns];
   Cell scrolledOff[ScreenColumns];  // the top row that the last scroll pushed out
+  // The rows whose cells changed since the renderer last took them (1-based,
+  // firstChangedRow > lastChangedRow when none did).
+  int firstChangedRow = 1;
+  int lastChangedRow = MaxScreenRows;
 };
+
+/// Notes that cells of `row` changed, for the renderer.
+void MarkRowChanged(Screen& screen, int row);
+
+/// Notes that every row may have changed (a clear, a scroll).
+void MarkAllRowsChanged(Screen& screen);
+
+/// The changed rows, which the caller has drawn: none are left.
+void TakeChangedRows(Screen& screen);
+
+/// Whether `row` changed since the renderer last took the changes.
+inline bool RowChanged(const Screen& screen, int row) {
+  return row >= screen.firstChangedRow && row <= screen.lastChangedRow;
+}
 
 /// Starts an empty screen of `rows` rows (clamped to 1..MaxScreenRows).
 void ResetScreen(Screen& screen, int rows, std::uint8_t attribute);

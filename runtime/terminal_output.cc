@@ -179,8 +179,15 @@ void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t nor
   const Region region = RegionShown(screen, view);
   ScrollWithModel(view, region, normalAttribute, sink);
   if (!view.known) ClearTerminal(view, normalAttribute, sink);
+  // Only the rows that changed, and those the terminal shows in colours
+  // the program did not choose (after a clear or a scroll), are compared:
+  // every other row shows the model already. (A region that moved up, the
+  // one case where a row shown could hold an older row of the model, is
+  // drawn afresh by ScrollWithModel.)
   for (int row = 1; row <= region.rows; ++row) {
-    DrawRow(screen.cells[region.top + row - 2], row, region, view, sink);
+    const int modelRow = region.top + row - 1;
+    if (view.rowDrawn[row - 1] && !RowChanged(screen, modelRow)) continue;
+    DrawRow(screen.cells[modelRow - 1], row, region, view, sink);
   }
   const int cursorColumn =
       screen.cursorColumn < region.columns ? screen.cursorColumn : region.columns;

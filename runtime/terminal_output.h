@@ -51,9 +51,9 @@ struct TerminalView {
 std::size_t SelectAttribute(std::uint8_t attribute, char (&out)[24]);
 
 /// Brings the terminal up to the screen model, writing escape codes only for
-/// the cells that changed. Columns beyond the terminal's width stay undrawn;
-/// a terminal shorter than the model shows the rows that end with the
-/// cursor's row.
+/// the cells that changed; only the rows the model marks as changed are
+/// compared (the caller then takes the marks, TakeChangedRows). Columns beyond the terminal's width
+/// stay undrawn; a terminal shorter than the model shows the rows that end with the cursor's row.
 void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute,
                       OutputSink& sink);
 

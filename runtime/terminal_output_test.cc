@@ -45,6 +45,7 @@ class RenderTest : public ::testing::Test {
   std::string Render() {
     sink_.length = 0;
     RenderToTerminal(screen_, view_, LightGreyOnBlack, sink_);
+    TakeChangedRows(screen_);
     std::string written(sink_.bytes, sink_.length);
     sink_.length = 0;
     return written;
@@ -151,6 +152,56 @@ TEST(Transcript, RowsAreUtf8LinesWithTrailingBlanksTrimmed) {
   OutputSink sink;
   WriteTranscriptRow(row, sink);
   EXPECT_EQ(std::string(sink.bytes, sink.length), "╔← x\n");
+}
+
+// The renderer compares only the rows the model marks as changed: what it
+// writes is the same, byte for byte, as when every row is compared, through
+// writes, wraps, scrolls, moves, erases and a window shorter than the model.
+TEST(TerminalOutputRows, ComparingOnlyChangedRowsWritesWhatComparingEveryRowWrites) {
+  Screen screen;
+  ResetScreen(screen, 25, LightGreyOnBlack);
+  TerminalView onlyChanged;
+  TerminalView everyRow;
+  for (TerminalView* view : {&onlyChanged, &everyRow}) view->rows = 20;
+  OutputSink sink;
+  std::string bytesOnlyChanged;
+  std::string bytesEveryRow;
+  const auto render = [&] {
+    const Screen marked = screen;
+    for (TerminalView* view : {&onlyChanged, &everyRow}) {
+      Screen drawn = marked;
+      if (view == &everyRow) MarkAllRowsChanged(drawn);
+      sink.length = 0;
+      RenderToTerminal(drawn, *view, LightGreyOnBlack, sink);
+      (view == &onlyChanged ? bytesOnlyChanged : bytesEveryRow).append(sink.bytes, sink.length);
+    }
+    TakeChangedRows(screen);
+  };
+  const auto put = [&](const std::string& bytes) {
+    for (const char c : bytes) {
+      if (PutByte(screen, static_cast<std::uint8_t>(c))) {
+        ++onlyChanged.pendingScrolls;
+        ++everyRow.pendingScrolls;
+      }
+    }
+    render();
+  };
+  render();
+  for (int area = 1; area <= 40; ++area) {
+    screen.currentAttribute = static_cast<std::uint8_t>(area % 16);
+    put("Adding area" + std::to_string(area) + ".lst to pcbfiles.lst\r\n");
+    if (area % 7 == 0) put(std::string(85, 'w') + "\r\n");  // a wrapped row
+    if (area % 9 == 0) {
+      MoveScreenCursor(screen, 27, 3);  // up the window: a row above the shown ones
+      put("over");
+      MoveScreenCursor(screen, 1, 25);
+      render();
+    }
+  }
+  ClearScreen(screen);
+  put("after the clear");
+  ASSERT_GT(bytesEveryRow.size(), 1000u);
+  EXPECT_TRUE(bytesOnlyChanged == bytesEveryRow);
 }
 
 }  // namespace
