@@ -45,6 +45,7 @@ FileHandle StandardOutputHandle();
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t file = 0;
+  std::uint64_t fileHigh = 0;  // Windows' 128-bit file ids (ReFS); 0 elsewhere
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -72,6 +73,10 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened);
 /// Cuts a disk file open for writing to 0 bytes; a device or a pipe has
 /// nothing to cut.
 DosError CutFileToZero(FileHandle handle);
+
+/// Whether `path` names the console's keyboard, as DOS's CON does, rather
+/// than a file (on Windows; no name does on POSIX).
+bool NamesTheConsole(const char* path);
 
 /// Reads up to `capacity` bytes; a count of 0 is the end of the file.
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity);

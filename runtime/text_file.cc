@@ -226,7 +226,9 @@ void StartTextFiles() {
 void OpenRead(TextFile& file, ByteView name) {
   char path[MaxFileNameLength + 1];
   if (!StartOpening(file, name, path)) return;
-  if (path[0] == '\0') {
+  // A listing named CON, where standard input is the console's keyboard, is
+  // that keyboard, with the same echo and editing as an empty name.
+  if (path[0] == '\0' || (standardInputDevice != nullptr && NamesTheConsole(path))) {
     file.handle = StandardInputHandle();
     file.standardStream = true;
     file.input = standardInputDevice;

@@ -150,6 +150,9 @@ DosError CutFileToZero(FileHandle handle) {
   return DosError::None;
 }
 
+// /dev/tty is a file like any other here: CON is DOS's, and Windows'.
+bool NamesTheConsole(const char*) { return false; }
+
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
   const ssize_t count = read(Descriptor(handle), bytes, capacity);
   if (count >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "runtime/stop_request.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
@@ -29,12 +31,48 @@ void HoldByNul(DWORD which) {
 
 bool IsDiskFile(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
-// A disk file's identity: its volume and its index there.
+// FILE_ID_INFO and its class number, which the headers give only from
+// Windows 8 on; on Windows 7 the call fails, and the 64-bit index serves.
+struct FileIdInformation {
+  ULONGLONG volumeSerialNumber;
+  BYTE fileId[16];
+};
+constexpr auto FileIdInfoClass = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+
+// Two 64-bit FNV-1a hashes of a final path, as one 128-bit name for a file
+// (a final path is normalized: the same file gives the same path, in the
+// case it has on the disk).
+void HashPath(const wchar_t* path, std::uint64_t& low, std::uint64_t& high) {
+  low = 0xcbf29ce484222325ULL;
+  high = 0x84222325cbf29ce4ULL;
+  for (; *path != L'\0'; ++path) {
+    const auto unit = static_cast<std::uint64_t>(static_cast<std::uint16_t>(*path));
+    low = (low ^ unit) * 0x100000001b3ULL;
+    high = (high ^ (unit + 0x9e)) * 0x100000001b3ULL;
+  }
+}
+
+// A disk file's identity: its volume and its 128-bit id there (the 64-bit
+// index where the system has no such id). Some network servers give every
+// file the id 0: the file's final path then stands for it.
 bool IdentifyDiskFile(HANDLE handle, FileIdentity& identity) {
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information)) return false;
-  identity = {information.dwVolumeSerialNumber,
-              (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  FileIdInformation id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfoClass, &id, sizeof id)) {
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof id.fileId);
+    std::memcpy(halves, id.fileId, sizeof halves);
+    identity = {id.volumeSerialNumber, halves[0], halves[1]};
+  } else {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) return false;
+    identity = {information.dwVolumeSerialNumber,
+                (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow, 0};
+  }
+  if (identity.file != 0 || identity.fileHigh != 0) return true;
+  wchar_t path[1024];
+  const DWORD length = GetFinalPathNameByHandleW(handle, path, 1024, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= 1024) return false;
+  HashPath(path, identity.file, identity.fileHigh);
   return true;
 }
 
@@ -131,6 +169,12 @@ DosError CutFileToZero(FileHandle handle) {
   return DosError::None;
 }
 
+bool NamesTheConsole(const char* path) {
+  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  if (upper(path[0]) != 'C' || upper(path[1]) != 'O' || upper(path[2]) != 'N') return false;
+  return path[3] == '\0' || (path[3] == ':' && path[4] == '\0');
+}
+
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
   const HANDLE file = ToHandle(handle);
   if (file == GetStdHandle(STD_INPUT_HANDLE) && GetFileType(file) == FILE_TYPE_PIPE) {
@@ -167,7 +211,7 @@ DosError CloseFileHandle(FileHandle handle, IoDirection direction) {
 DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
   const HANDLE file = ToHandle(handle);
   if (!IsDiskFile(file)) {
-    identity = {NotOnADisk, static_cast<std::uint64_t>(handle)};
+    identity = {NotOnADisk, static_cast<std::uint64_t>(handle), 0};
     return DosError::None;
   }
   if (!IdentifyDiskFile(file, identity)) return DosErrorFromWindows(GetLastError());

@@ -23,6 +23,9 @@ namespace {
 // How a process that a console event ended reports it (STATUS_CONTROL_C_EXIT).
 constexpr UINT ControlEventExitCode = 0xC000013A;
 
+// How long a console read of nothing waits for the control handler.
+constexpr DWORD BreakHandlerWaitMs = 200;
+
 // Set before the control handler is installed; read by it on its own thread.
 HANDLE wakeEvent = nullptr;   // cuts a pause short
 HANDLE mainThread = nullptr;  // whose waiting read the handler cancels
@@ -163,15 +166,26 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
     key = static_cast<std::uint8_t>(pendingKey.bytes[pendingKey.next++]);
     return {FileStatus::Done, DosError::None, 1};
   }
+  // A break that came between two keys: the handler's cancel finds no read
+  // to cut short, so the flags are looked at before each.
+  if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
   wchar_t units[2] = {};
   DWORD count = 0;
   const BOOL read = ReadConsoleW(ToHandle(handle), units, 1, &count, nullptr);
   // Ctrl-C ends a read that waits without a key: the break's to act upon.
-  if ((!read && GetLastError() == ERROR_OPERATION_ABORTED) || (count == 0 && StopRequested())) {
+  if (!read && GetLastError() == ERROR_OPERATION_ABORTED) {
     return {FileStatus::Interrupted, DosError::None, 0};
   }
   if (!read) return {FileStatus::Failed, DosErrorFromWindows(GetLastError()), 0};
-  if (count == 0) return {};
+  if (count == 0) {
+    // A read of nothing is how the console gives Ctrl-C, and its handler
+    // runs on a thread of its own, maybe not yet: a moment for it (it sets
+    // the event) before the nothing is taken as the end of the input.
+    if (!StopRequested() && wakeEvent != nullptr)
+      WaitForSingleObject(wakeEvent, BreakHandlerWaitMs);
+    if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
+    return {};
+  }
   char32_t character = units[0];
   // A character beyond the Basic Multilingual Plane comes as two halves.
   if (units[0] >= 0xD800 && units[0] <= 0xDBFF &&

@@ -404,6 +404,26 @@ def case_console_tests(board):
            f"all five console tests ran:\n{text}")
 
 
+def case_typed_con(board):
+    # A listing named CON is DOS console input, as an empty path is: the keys
+    # are echoed and edited by the program, not read blind.
+    write(board, "pcbfile.cfg", b"a.lst\r\nA\r\ncon\r\nTyped\r\n")
+    write(board, "a.lst", b"x\r\n")
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
+    try:
+        expect(session.wait_for("Adding con to pcbfiles.lst"), "the typed listing's line")
+        time.sleep(1)
+        session.tmux("send-keys", "abx", "BSpace", "c", "Enter", "C-z")
+        code = session.exit_code()
+        screen = session.screen_showing("QUAB[VLX].[GOP]")
+    finally:
+        session.close()
+    expect_equal(code, 0, "exit code")
+    expect_equal(screen[2].rstrip(), "abc", "the echoed row")
+    expect_equal(read(board, "pcbfiles.lst"),
+                 heading(b"A") + b"x\r\n" + heading(b"Typed") + b"abc\r\n", "list")
+
+
 def case_no_window(board):
     # A scheduled run: a console without a window, and a configuration whose
     # last pair has an empty path. No one can type there: the listing is
@@ -432,6 +452,7 @@ CASES = {
     "break_key": case_break_key,
     "typed_listing": case_typed_listing,
     "no_window": case_no_window,
+    "typed_con": case_typed_con,
     "break_during_animation": case_break_during_animation,
     "zip": case_zip,
     "console_tests": case_console_tests,
