@@ -37,6 +37,7 @@ void WriteRowsInUse() {
 
 // Draws the model and remembers how a signal can leave the terminal tidy.
 void ShowOnTerminal() {
+  if (TerminalSizeChanged(state.sink.handle)) terminalRedrawRequested = 1;
   if (terminalRedrawRequested != 0) {
     terminalRedrawRequested = 0;
     MeasureTerminal(state.sink.handle, state.view.columns, state.view.rows);

@@ -52,6 +52,10 @@ std::int64_t MonotonicUs();
 /// when a signal cut the sleep short (the deadline stays as it was).
 bool SleepUntilUs(std::int64_t deadlineUs);
 
+/// Whether the terminal's size changed where no signal says so (a Windows
+/// console's window); always false where SIGWINCH tells.
+bool TerminalSizeChanged(FileHandle handle);
+
 /// Set by SIGCONT and SIGWINCH: the terminal may show something else now.
 extern std::atomic<int> terminalRedrawRequested;
 

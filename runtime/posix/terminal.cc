@@ -177,6 +177,9 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
   return {FileStatus::Failed, DosErrorFromErrno(errno, IoDirection::Read), 0};
 }
 
+// SIGWINCH tells (signals.cc).
+bool TerminalSizeChanged(FileHandle) { return false; }
+
 // A terminal on standard input is someone's: cron and services start with
 // none.
 bool KeyboardReachable(FileHandle) { return true; }

@@ -1,5 +1,6 @@
 #include "runtime/windows/console_driver.h"
 
+#include "runtime/terminal.h"
 #include "runtime/text_mode.h"
 
 namespace quill {
@@ -300,6 +301,23 @@ void BeginConsoleDrawing(HANDLE output) {
   driver.active = true;
 }
 
+bool FollowConsoleWindow() {
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (!driver.active || !GetConsoleScreenBufferInfo(driver.output, &information)) return false;
+  const COORD origin{information.srWindow.Left, information.srWindow.Top};
+  const int columns = information.srWindow.Right - information.srWindow.Left + 1;
+  const int rows = information.srWindow.Bottom - information.srWindow.Top + 1;
+  if (origin.X == driver.origin.X && origin.Y == driver.origin.Y && columns == driver.columns &&
+      rows == driver.rows) {
+    return false;
+  }
+  driver.origin = origin;
+  driver.columns = columns;
+  driver.rows = rows;
+  driver.shownCursor = COORD{-1, -1};
+  return true;
+}
+
 bool DrawsOn(HANDLE output) { return driver.active && driver.output == output; }
 
 DWORD DrawConsoleBytes(const char* bytes, std::size_t count) {
@@ -310,6 +328,13 @@ DWORD DrawConsoleBytes(const char* bytes, std::size_t count) {
   if (cursor.X != driver.shownCursor.X || cursor.Y != driver.shownCursor.Y) {
     KeepFirstFailure(SetConsoleCursorPosition(driver.output, cursor));
     driver.shownCursor = cursor;
+  }
+  // A place outside a buffer that shrank meanwhile: the window changed under
+  // the drawing, which is no failure of the run. The window is taken anew
+  // and the screen drawn again at the next statement.
+  if (driver.error == ERROR_INVALID_PARAMETER && FollowConsoleWindow()) {
+    terminalRedrawRequested = 1;
+    driver.error = 0;
   }
   return driver.error;
 }

@@ -27,6 +27,11 @@ void BeginConsoleDrawing(HANDLE output);
 /// function that failed, 0 when all were drawn.
 DWORD DrawConsoleBytes(const char* bytes, std::size_t count);
 
+/// Takes the console window's place and size anew; true when they changed
+/// since drawing began or was last told (the window was resized, or in
+/// Windows Terminal the buffer with it).
+bool FollowConsoleWindow();
+
 /// Whether drawing has begun on `output`.
 bool DrawsOn(HANDLE output);
 

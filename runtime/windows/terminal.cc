@@ -108,6 +108,12 @@ bool IsConsoleHandle(HANDLE handle) {
 
 bool IsTerminal(FileHandle handle) { return IsConsoleHandle(ToHandle(handle)); }
 
+// No signal tells of a new window size: the window is looked at before each
+// drawing.
+bool TerminalSizeChanged(FileHandle handle) {
+  return DrawsOn(ToHandle(handle)) && FollowConsoleWindow();
+}
+
 void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
   columns = ScreenColumns;
   rows = DefaultScreenRows;
