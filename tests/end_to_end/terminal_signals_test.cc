@@ -80,7 +80,7 @@ TEST_F(TerminalSignals, AListWriteCutShortByASignalKeepsItsBlock) {
   // program's writes fill the pipe and wait, and a new window size (SIGWINCH)
   // cuts the waiting write short. The block is written again, not lost.
   std::string listing;
-  for (int i = 0; listing.size() < 200 * 1024; ++i) listing += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; listing.size() < std::size_t{200} * 1024; ++i) listing += "line " + std::to_string(i) + "\r\n";
   board_.Write("big.lst", listing);
   board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
   TmuxSession session(board_.path(),
