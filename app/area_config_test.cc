@@ -13,15 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/board_files.h"
 #include "tests/support/board_fixture.h"
 
 namespace quill {
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
+using testing::AreaList;
 
-Entries TableEntries() {
-  Entries entries;
+AreaList TableEntries() {
+  AreaList entries;
   for (int i = 0; i < areaTable.areaCount; ++i) {
     entries.emplace_back(areaTable.listingPath[i].Text(), areaTable.areaTitle[i].Text());
   }
@@ -31,7 +32,7 @@ Entries TableEntries() {
 struct ConfigCase {
   const char* name;
   std::string bytes;
-  Entries entries;
+  AreaList entries;
 };
 
 // Test names carry the case; its bytes need no printing.

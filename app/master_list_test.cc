@@ -22,9 +22,9 @@
 namespace quill {
 namespace {
 
-using Areas = std::vector<std::pair<std::string, std::string>>;  // path, title
+using testing::AreaList;
 
-void SetAreas(const Areas& areas) {
+void SetAreas(const AreaList& areas) {
   areaTable.areaCount = 0;
   for (const auto& [path, title] : areas) {
     areaTable.listingPath[areaTable.areaCount].Assign(ByteView(path));
@@ -33,15 +33,8 @@ void SetAreas(const Areas& areas) {
   }
 }
 
+using testing::AllBytesButEndOfText;
 using testing::Heading;
-
-std::string AllBytesButEndOfText() {
-  std::string bytes;
-  for (int b = 0; b < 256; ++b) {
-    if (b != 0x1A) bytes += static_cast<char>(b);
-  }
-  return bytes;
-}
 
 struct ListingCase {
   const char* name;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/board_builder.h"
+#include "tests/support/shell_quote.h"
 
 extern char** environ;
 
@@ -92,8 +93,6 @@ std::string Bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
@@ -138,13 +137,13 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
   }
   BoardResult result;
   // The first run's list is what dd copies.
-  Run(directory, Quoted(listStage));
+  Run(directory, quill::testing::ShellQuote(listStage));
   Run(directory, "cp pcbfiles.lst reference.lst");
   // Interleaved runs: each contender saw the same machine. The median and
   // the minimum say more than an average on a noisy machine.
   for (int round = 0; round < runs; ++round) {
     for (int pair = 0; pair < pairs; ++pair) {
-      result.program.Add(MustRun(directory, Quoted(listStage)));
+      result.program.Add(MustRun(directory, quill::testing::ShellQuote(listStage)));
       result.dd.Add(MustRun(directory, "dd if=reference.lst of=dd.lst bs=128 status=none"));
     }
     result.shell.Add(MustRun(directory, "bash peer.sh"));
@@ -203,8 +202,8 @@ int main(int argc, char** argv) {
   const std::string small = root + "/one";
   std::filesystem::create_directories(small);
   quill::bench::BuildBoard(small, {1, std::size_t{1024} * 1024});
-  const std::string peak =
-      Quoted(binDir + "/peak_rss") + " " + Quoted(program) + " > /dev/null 2> peak.txt";
+  const std::string peak = quill::testing::ShellQuote(binDir + "/peak_rss") + " " +
+                           quill::testing::ShellQuote(program) + " > /dev/null 2> peak.txt";
   Run(small, peak);
   const std::string large = root + "/" + std::to_string(std::size_t{1024} * 1024);
   Run(large, peak);

@@ -19,6 +19,7 @@
 
 #include "runtime/stop_request.h"
 #include "tests/support/dos_error_printer.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill {
@@ -36,12 +37,7 @@ class ConsoleTest : public ::testing::Test {
     CloseConsole();
     pendingIoResult = DosError::None;
   }
-  static std::string Row(int row) {
-    std::string text;
-    for (const Cell& cell : ConsoleScreen().cells[row - 1]) text += static_cast<char>(cell.glyph);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
+  static std::string Row(int row) { return testing::RowBytes(ConsoleScreen(), row); }
 };
 
 TEST_F(ConsoleTest, SetTextColorKeepsTheBackgroundAndMakesHighColoursBlink) {

@@ -316,12 +316,8 @@ std::vector<std::string> TracedCalls(const std::string& directory, const std::st
       directory, "ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.out -e trace=" + syscall +
                      " \"$PROGRAM\" >screen.out; cat trace.out; rm trace.out screen.out");
   std::vector<std::string> calls;
-  size_t start = 0;
-  while (start < run.output.size()) {
-    const size_t end = run.output.find('\n', start);
-    const std::string line = run.output.substr(start, end - start);
+  for (const std::string& line : Lines(run.output)) {
     if (line.starts_with(syscall + "(")) calls.push_back(line);
-    start = end == std::string::npos ? run.output.size() : end + 1;
   }
   return calls;
 }
@@ -378,11 +374,7 @@ TEST_F(Faults, TheCopyReadsAndWritesWhole128ByteBlocksAndStopsAtTheEndOfText) {
   std::string listingFd;
   std::string listFd;
   std::string shape;
-  size_t start = 0;
-  while (start < run.output.size()) {
-    const size_t end = run.output.find('\n', start);
-    const std::string line = run.output.substr(start, end - start);
-    start = end == std::string::npos ? run.output.size() : end + 1;
+  for (const std::string& line : Lines(run.output)) {
     const std::string result = line.substr(line.rfind(" = ") + 3);
     if (line.starts_with("openat(AT_FDCWD, \"a.lst\"")) listingFd = result;
     if (line.starts_with("openat(AT_FDCWD, \"pcbfiles.lst\"")) listFd = result;

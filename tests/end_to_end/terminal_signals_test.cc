@@ -80,7 +80,8 @@ TEST_F(TerminalSignals, AListWriteCutShortByASignalKeepsItsBlock) {
   // program's writes fill the pipe and wait, and a new window size (SIGWINCH)
   // cuts the waiting write short. The block is written again, not lost.
   std::string listing;
-  for (int i = 0; listing.size() < std::size_t{200} * 1024; ++i) listing += "line " + std::to_string(i) + "\r\n";
+  for (int i = 0; listing.size() < std::size_t{200} * 1024; ++i)
+    listing += "line " + std::to_string(i) + "\r\n";
   board_.Write("big.lst", listing);
   board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
   TmuxSession session(board_.path(),
@@ -216,14 +217,11 @@ int LastTerminalSettingCall(const std::string& directory) {
   const std::string trace = ReadFileBytes(directory + "/ioctl.trace");
   int count = 0;
   int last = -1;
-  for (size_t start = 0; start < trace.size();) {
-    const size_t end = trace.find('\n', start);
-    const std::string line = trace.substr(start, end - start);
+  for (const std::string& line : Lines(trace)) {
     if (line.starts_with("ioctl(")) {
       ++count;
       if (line.find("TCSETS") != std::string::npos) last = count;
     }
-    start = end == std::string::npos ? trace.size() : end + 1;
   }
   return last;
 }

@@ -1,4 +1,5 @@
-// An independent model of "pcbfile.cfg" for the fuzz targets to check against.
+// An independent model of DOS text lines ("pcbfile.cfg", a listing read by
+// ReadLine) for the fuzz targets to check against.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 
 #include "runtime/text_file.h"
 #include "runtime/text_file_internal.h"
+#include "tests/fuzz/config_model.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_targets.h"
 
@@ -38,8 +39,9 @@ int TextFileReading(const std::uint8_t* data, std::size_t size) {
   Require(TakeIoResult() == DosError::None, "the listing opens");
 
   const std::string all(reinterpret_cast<const char*>(data), size);
-  const std::string text = all.substr(0, all.find('\x1a'));
-  std::size_t position = 0;
+  ConfigModel model{all.substr(0, all.find('\x1a'))};
+  const std::string& text = model.text;
+  std::size_t& position = model.position;
   for (int step = 0; step < 100000; ++step) {
     const bool atEnd = AtEndOfText(listing);
     Require(atEnd == (position == text.size()), "AtEndOfText at the end of the text only");
@@ -56,13 +58,7 @@ int TextFileReading(const std::uint8_t* data, std::size_t size) {
       ++position;
       continue;
     }
-    std::string expected;
-    while (position < text.size() && text[position] != '\r') {
-      if (expected.size() < maxLength) expected += text[position];
-      ++position;
-    }
-    if (position < text.size()) ++position;
-    if (position < text.size() && text[position] == '\n') ++position;
+    const std::string expected = model.Line(maxLength);
     ByteString<255> line;
     ReadLine(listing, line, maxLength);
     Require(line.Text() == expected, "ReadLine gives the line up to its maximum");

@@ -24,4 +24,12 @@ std::string ClosingTranscript() {
          "QUAB[VLX].[GOP]\n";
 }
 
+std::string AllBytesButEndOfText() {
+  std::string bytes;
+  for (int b = 0; b < 256; ++b) {
+    if (b != 0x1A) bytes += static_cast<char>(b);
+  }
+  return bytes;
+}
+
 }  // namespace quill::testing

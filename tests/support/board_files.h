@@ -18,6 +18,10 @@ std::string Heading(const std::string& title);
 /// The bytes of `listing` up to its first 0x1A.
 std::string UpToEndOfText(const std::string& listing);
 
+/// Every byte value once, in order, but 0x1A: a listing that holds all that
+/// a listing can copy.
+std::string AllBytesButEndOfText();
+
 /// The transcript lines of the closing animation after the closing lines.
 std::string ClosingTranscript();
 

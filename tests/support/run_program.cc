@@ -12,16 +12,14 @@ namespace quill::testing {
 
 std::string ProgramPath() { return QUILL_PROGRAM_PATH; }
 
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
   }
-  return quoted + "'";
+  return lines;
 }
 
 ProgramRun RunShell(const std::string& directory, const std::string& shellCommand) {

@@ -3,14 +3,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "tests/support/shell_quote.h"
 
 namespace quill::testing {
 
 /// The built program's path.
 std::string ProgramPath();
 
-/// Quotes `text` for a POSIX shell.
-std::string ShellQuote(const std::string& text);
+/// The lines of `text`, without their LF.
+std::vector<std::string> Lines(const std::string& text);
 
 struct ProgramRun {
   int exitCode = -1;   // the exit status, or -1 when a signal ended it
