@@ -33,11 +33,12 @@ std::uint32_t Next(std::uint32_t& state) {
 // stray tail after it (what an editor left behind), which the list leaves out.
 constexpr std::size_t TailLength = 64;
 
-bool WriteListing(const std::string& path, std::size_t size, std::uint32_t seed) {
+bool WriteListing(const std::string& path, std::size_t size, std::uint32_t seed,
+                  bool endsInEndOfText) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool tail = seed % 7 == 0;
-  const std::size_t text = size - 1 - (tail ? TailLength : 0);
+  const bool tail = endsInEndOfText && seed % 7 == 0;
+  const std::size_t text = size - (endsInEndOfText ? 1 : 0) - (tail ? TailLength : 0);
   std::size_t written = 0;
   char line[160];
   while (written < text) {
@@ -50,7 +51,7 @@ bool WriteListing(const std::string& path, std::size_t size, std::uint32_t seed)
     if (std::fwrite(line, 1, count, file) != count) break;
     written += count;
   }
-  if (std::fputc(0x1A, file) != EOF) ++written;
+  if (endsInEndOfText && std::fputc(0x1A, file) != EOF) ++written;
   for (std::size_t i = 0; tail && i < TailLength && std::fputc('~', file) != EOF; ++i) ++written;
   return std::fclose(file) == 0 && written == size;
 }
@@ -65,8 +66,8 @@ bool BuildBoard(const std::string& directory, const BoardShape& shape) {
   for (int area = 1; area <= shape.areaCount && ok; ++area) {
     char path[64];
     std::snprintf(path, sizeof path, "areas/area%03d.lst", area);
-    ok = WriteListing(directory + "/" + path, shape.bytesPerArea,
-                      static_cast<std::uint32_t>(area)) &&
+    ok = WriteListing(directory + "/" + path, shape.bytesPerArea, static_cast<std::uint32_t>(area),
+                      shape.endsInEndOfText) &&
          std::fprintf(config, "%s\r\nArea %d \xcd Uploads\r\n", path, area) > 0;
   }
   return std::fclose(config) == 0 && ok;

@@ -93,39 +93,54 @@ std::string Bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double Median(std::vector<double> values) {
+// The value below which `fraction` of `values` lie (linear between ranks).
+double Quantile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  const double rank = fraction * static_cast<double>(values.size() - 1);
+  const auto below = static_cast<std::size_t>(rank);
+  const std::size_t above = below + 1 < values.size() ? below + 1 : below;
+  const double weight = rank - static_cast<double>(below);
+  return values[below] * (1 - weight) + values[above] * weight;
 }
 
-double Minimum(const std::vector<double>& values) {
-  return *std::min_element(values.begin(), values.end());
-}
-
-// The interleaved runs of one contender.
-struct Times {
-  std::vector<double> seconds;
-  std::vector<double> processorSeconds;
-  void Add(const Measured& m) {
-    seconds.push_back(m.seconds);
-    processorSeconds.push_back(m.processorSeconds);
+// Ratios of a contender's runs to the dd runs beside them, pair by pair: a
+// pair saw the same moment of a shared machine, so its ratio carries less of
+// the machine's noise than a ratio of two medians.
+struct Ratios {
+  std::vector<double> wall;
+  std::vector<double> processor;
+  void Add(const Measured& contender, const Measured& dd) {
+    wall.push_back(contender.seconds / dd.seconds);
+    processor.push_back(contender.processorSeconds / dd.processorSeconds);
   }
 };
 
 struct BoardResult {
-  Times program;
-  Times dd;
-  Times shell;
+  Ratios listStage;  // the list stage binary against dd
+  Ratios program;    // the shipped program, pauses made instant, against dd
+  std::vector<double> ddSeconds;
+  std::vector<double> shellSeconds;
   bool same = false;
 };
 
-// `runs` rounds; in each, `pairs` runs of the program, each followed by one
-// of dd, then one of the shell loop. A board that takes a few milliseconds
-// needs more pairs than one that takes a second for its medians to settle;
-// the shell loop, many times slower, needs no more.
+// One pair: the contender and dd, in the order `contenderFirst` says, so that
+// neither always has the warmer machine.
+void MeasurePair(const std::string& directory, const std::string& contender, bool contenderFirst,
+                 Ratios& ratios, std::vector<double>& ddSeconds) {
+  const std::string dd = "dd if=reference.lst of=dd.lst bs=128 status=none";
+  Measured first = MustRun(directory, contenderFirst ? contender : dd);
+  Measured second = MustRun(directory, contenderFirst ? dd : contender);
+  if (!contenderFirst) std::swap(first, second);
+  ratios.Add(first, second);
+  ddSeconds.push_back(second.seconds);
+}
+
+// `runs` rounds; in each, `pairs` pairs of each contender with dd, taking
+// turns at going first, then one run of the shell loop. A board that takes a
+// few milliseconds needs more pairs than one that takes a second.
 BoardResult MeasureBoard(const std::string& directory, const quill::bench::BoardShape& shape,
-                         int runs, int pairs, const std::string& listStage) {
+                         int runs, int pairs, const std::string& listStage,
+                         const std::string& program) {
   std::filesystem::create_directories(directory);
   if (!quill::bench::BuildBoard(directory, shape)) {
     std::fprintf(stderr, "cannot build the board in %s\n", directory.c_str());
@@ -137,19 +152,25 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
   }
   BoardResult result;
   // The first run's list is what dd copies.
-  Run(directory, quill::testing::ShellQuote(listStage));
+  Run(directory, listStage);
   Run(directory, "cp pcbfiles.lst reference.lst");
-  // Interleaved runs: each contender saw the same machine. The median and
-  // the minimum say more than an average on a noisy machine.
   for (int round = 0; round < runs; ++round) {
     for (int pair = 0; pair < pairs; ++pair) {
-      result.program.Add(MustRun(directory, quill::testing::ShellQuote(listStage)));
-      result.dd.Add(MustRun(directory, "dd if=reference.lst of=dd.lst bs=128 status=none"));
+      const bool first = (round * pairs + pair) % 2 == 0;
+      MeasurePair(directory, listStage, first, result.listStage, result.ddSeconds);
+      MeasurePair(directory, program, !first, result.program, result.ddSeconds);
     }
-    result.shell.Add(MustRun(directory, "bash peer.sh"));
+    result.shellSeconds.push_back(MustRun(directory, "bash peer.sh").seconds);
   }
-  result.same = Bytes(directory + "/pcbfiles.lst") == Bytes(directory + "/peer.lst");
+  result.same = Bytes(directory + "/pcbfiles.lst") == Bytes(directory + "/peer.lst") &&
+                Bytes(directory + "/pcbfiles.lst") == Bytes(directory + "/reference.lst");
   return result;
+}
+
+// "median [25th-75th percentile]"
+void PrintSpread(const std::vector<double>& values) {
+  std::printf(" %6.3f [%5.3f-%5.3f]", Quantile(values, 0.5), Quantile(values, 0.25),
+              Quantile(values, 0.75));
 }
 
 }  // namespace
@@ -157,45 +178,45 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, static_cast<int>(std::strtol(argv[1], nullptr, 10))) : 5;
   const std::string binDir = std::filesystem::canonical("/proc/self/exe").parent_path().string();
-  const std::string listStage = binDir + "/quill_list_stage";
+  const std::string listStage = quill::testing::ShellQuote(binDir + "/quill_list_stage");
   const std::string program = binDir + "/../quillaborontesvarnique";
+  // The shipped program, its transcript thrown away and its pauses instant.
+  const std::string shipped =
+      "LD_PRELOAD=" + quill::testing::ShellQuote(binDir + "/libinstant_pauses.so") + " " +
+      quill::testing::ShellQuote(program) + " > /dev/null";
   char pattern[] = "/tmp/quill-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string root = pattern;
 
   const struct {
     const char* name;
+    const char* directory;
     quill::bench::BoardShape shape;
     int pairs;
-  } boards[] = {{"100 x 20 KB (typical)", {100, std::size_t{20} * 1024}, 10},
-                {"100 x 1 MiB", {100, std::size_t{1024} * 1024}, 1}};
+  } boards[] = {
+      {"100 x 20 KB (typical)", "typical", {100, std::size_t{20} * 1024, true}, 10},
+      {"100 x 20 KB, no 0x1A", "plain", {100, std::size_t{20} * 1024, false}, 10},
+      {"100 x 1 MiB", "large", {100, std::size_t{1024} * 1024, true}, 1},
+  };
   std::printf(
-      "list stage, %d interleaved rounds (the program and dd %d times a round on the %s "
-      "board): median (minimum)\n\n",
-      runs, boards[0].pairs, boards[0].name);
-  std::printf("%-24s %-10s %17s %17s %17s %15s %13s %5s\n", "board", "seconds", "program",
-              "dd bs=128", "bash loop", "prog/dd", "bash/prog", "same");
+      "%d rounds; each pairs a run with a dd bs=128 run beside it, taking turns at going first "
+      "(%d pairs a round on the 20 KB boards, 1 on the 1 MiB one).\n"
+      "Ratios to dd: median [25th-75th percentile] of the pairs' ratios.\n\n",
+      runs, boards[0].pairs);
+  std::printf("%-22s %-26s %-26s %-26s %-26s %9s %5s\n", "board", "list stage / dd, wall",
+              "processor", "program / dd, wall", "processor", "bash/dd", "same");
   bool allSame = true;
   for (const auto& board : boards) {
-    const BoardResult r = MeasureBoard(root + "/" + std::to_string(board.shape.bytesPerArea),
-                                       board.shape, runs, board.pairs, listStage);
+    const BoardResult r = MeasureBoard(root + "/" + board.directory, board.shape, runs, board.pairs,
+                                       listStage, shipped);
     allSame = allSame && r.same;
-    const struct {
-      const char* name;
-      std::vector<double> Times::*values;
-    } kinds[] = {{"wall", &Times::seconds}, {"processor", &Times::processorSeconds}};
-    for (const auto& kind : kinds) {
-      const auto& program = r.program.*kind.values;
-      const auto& dd = r.dd.*kind.values;
-      const auto& shell = r.shell.*kind.values;
-      std::printf(
-          "%-24s %-10s %8.4f (%6.4f) %8.4f (%6.4f) %8.4f (%6.4f) %5.3f (%5.3f) %5.2f (%5.2f) %5s\n",
-          kind.values == &Times::seconds ? board.name : "", kind.name, Median(program),
-          Minimum(program), Median(dd), Minimum(dd), Median(shell), Minimum(shell),
-          Median(program) / Median(dd), Minimum(program) / Minimum(dd),
-          Median(shell) / Median(program), Minimum(shell) / Minimum(program),
-          r.same ? "yes" : "NO");
-    }
+    std::printf("%-22s", board.name);
+    PrintSpread(r.listStage.wall);
+    PrintSpread(r.listStage.processor);
+    PrintSpread(r.program.wall);
+    PrintSpread(r.program.processor);
+    std::printf(" %9.2f %5s\n", Quantile(r.shellSeconds, 0.5) / Quantile(r.ddSeconds, 0.5),
+                r.same ? "yes" : "NO");
   }
 
   // Peak memory of the whole program, animation included, on 1 MiB and 100 MiB of listings.
@@ -205,7 +226,7 @@ int main(int argc, char** argv) {
   const std::string peak = quill::testing::ShellQuote(binDir + "/peak_rss") + " " +
                            quill::testing::ShellQuote(program) + " > /dev/null 2> peak.txt";
   Run(small, peak);
-  const std::string large = root + "/" + std::to_string(std::size_t{1024} * 1024);
+  const std::string large = root + "/large";
   Run(large, peak);
   const long peakKiBSmallBoard = std::strtol(Bytes(small + "/peak.txt").c_str(), nullptr, 10);
   const long peakKiBLargeBoard = std::strtol(Bytes(large + "/peak.txt").c_str(), nullptr, 10);
