@@ -146,13 +146,19 @@ TEST_F(TerminalSignals, TheBreakKeyEndsACopyThatWouldNeverEnd) {
   board_.Write("a.lst", "first\r\n");
   ASSERT_EQ(symlink("/dev/zero", (board_ / "zero.lst").c_str()), 0);
   // (A bound on the list's size, should the break never be taken.)
-  TmuxSession session(board_.path(), "ulimit -f 400000; \"$PROGRAM\"");
+  // What the shell reads after the run: keys typed with the break are
+  // discarded, as DOS empties the keyboard buffer, and never reach it.
+  TmuxSession session(board_.path(),
+                      "ulimit -f 400000; \"$PROGRAM\"; code=$?; "
+                      "bash -c 'read -r -t 1 line; echo \"read:[$line]\"'; (exit $code)");
   ASSERT_TRUE(session.WaitForText("Adding zero.lst to pcbfiles.lst"));
-  session.SendKeys("C-c");
+  session.SendKeys("C-c 'echo LEAKED' Enter");
   ASSERT_EQ(session.WaitForExit(), 255);
+  ASSERT_TRUE(session.WaitForText("read:["));
   const TerminalCapture screen = session.Capture();
   EXPECT_EQ(screen.RowText(2), "Adding zero.lst to pcbfiles.lst");
   EXPECT_EQ(screen.RowText(3), "^C");
+  EXPECT_EQ(screen.RowText(4), "read:[]") << "keys typed ahead reached the shell";
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
   const std::string list = board_.Read("pcbfiles.lst");
   const std::string start = Heading("A") + "first\r\n" + Heading("Zero");
