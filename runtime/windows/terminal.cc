@@ -167,14 +167,43 @@ PendingKeyBytes pendingKey;
 
 }  // namespace
 
+namespace {
+
+// Waits until the console input holds a key that gives a character, or a
+// stop is requested (false). Other input (a key's release, a cursor key, the
+// mouse, focus and size events), which the read would pass over while it
+// blocks, is taken out of the way. A console that cannot be waited on is
+// left to the read.
+bool WaitForKeyOrStop(HANDLE input) {
+  for (;;) {
+    if (StopRequested()) return false;
+    const HANDLE handles[2] = {input, wakeEvent};
+    const DWORD woken =
+        WaitForMultipleObjects(wakeEvent != nullptr ? 2 : 1, handles, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1) continue;  // the handler: the flags say why
+    if (woken != WAIT_OBJECT_0) return true;
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (!PeekConsoleInputW(input, &record, 1, &count) || count == 0) return true;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0 &&
+        record.Event.KeyEvent.uChar.UnicodeChar != 0) {
+      return true;
+    }
+    if (!ReadConsoleInputW(input, &record, 1, &count)) return true;
+  }
+}
+
+}  // namespace
+
 FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
   if (pendingKey.next < pendingKey.count) {
     key = static_cast<std::uint8_t>(pendingKey.bytes[pendingKey.next++]);
     return {FileStatus::Done, DosError::None, 1};
   }
-  // A break that came between two keys: the handler's cancel finds no read
-  // to cut short, so the flags are looked at before each.
-  if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
+  // A break that came between two keys, or just before the read: the
+  // handler's cancel finds no read to cut short, so the wait for a key is
+  // made together with the handler's event.
+  if (!WaitForKeyOrStop(ToHandle(handle))) return {FileStatus::Interrupted, DosError::None, 0};
   wchar_t units[2] = {};
   DWORD count = 0;
   const BOOL read = ReadConsoleW(ToHandle(handle), units, 1, &count, nullptr);
