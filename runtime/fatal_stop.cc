@@ -13,6 +13,28 @@ namespace quill {
 
 namespace {
 
+// How long the last line's write waits for a stopped terminal at a time.
+constexpr int StoppedTerminalSliceMs = 100;
+
+// Writes all of `text` to standard output, as far as it takes it: a terminal
+// stopped by Ctrl-S is waited for, as a blocking write would wait; one that
+// takes nothing, or is gone, is left (nobody is left to tell).
+void WriteAllToStandardOutput(const char* text, std::size_t length) {
+  const FileHandle output = StandardOutputHandle();
+  while (length > 0) {
+    const FileOutcome outcome = WriteTerminalBytes(output, text, length);
+    if (outcome.status == FileStatus::Interrupted) continue;
+    if (outcome.status == FileStatus::NotReady) {
+      int sliceMs = StoppedTerminalSliceMs;
+      WaitUntilTerminalTakes(output, sliceMs);
+      continue;
+    }
+    if (outcome.status != FileStatus::Done || outcome.count == 0) return;
+    text += outcome.count;
+    length -= outcome.count;
+  }
+}
+
 [[noreturn]] void EndBySignal(int signalNumber) {
   programEnding = true;
   FlushFilesOpenForWriting();

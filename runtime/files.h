@@ -99,7 +99,4 @@ enum class NameReading : std::uint8_t { Exact, AsListing };
 /// false when there is none or it cannot be looked at.
 bool IdentifyNamedFile(const char* path, NameReading reading, FileIdentity& identity);
 
-/// Writes all of `text` to standard output, as far as it takes it.
-void WriteAllToStandardOutput(const char* text, std::size_t length);
-
 }  // namespace quill

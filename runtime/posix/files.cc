@@ -3,7 +3,6 @@
 #include "runtime/files.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,25 +190,6 @@ bool IdentifyNamedFile(const char* path, NameReading reading, FileIdentity& iden
   if (looked != 0) return false;
   identity = IdentityOf(status);
   return true;
-}
-
-void WriteAllToStandardOutput(const char* text, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(STDOUT_FILENO, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    // A terminal made non-blocking and stopped by Ctrl-S: wait for it, as a
-    // blocking write would.
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      struct pollfd output {};
-      output.fd = STDOUT_FILENO;
-      output.events = POLLOUT;
-      if (poll(&output, 1, -1) < 0 && errno != EINTR) return;
-      continue;
-    }
-    if (written <= 0) return;  // nobody is left to tell
-    text += written;
-    length -= static_cast<std::size_t>(written);
-  }
 }
 
 }  // namespace quill

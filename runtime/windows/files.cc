@@ -235,15 +235,4 @@ bool IdentifyNamedFile(const char* path, NameReading reading, FileIdentity& iden
   return known;
 }
 
-void WriteAllToStandardOutput(const char* text, std::size_t length) {
-  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  while (length > 0) {
-    DWORD written = 0;
-    const DWORD chunk = length < 65536 ? static_cast<DWORD>(length) : 65536;
-    if (!WriteFile(output, text, chunk, &written, nullptr) || written == 0) return;
-    text += written;
-    length -= written;
-  }
-}
-
 }  // namespace quill
