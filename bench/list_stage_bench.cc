@@ -40,8 +40,7 @@ double Seconds(const timeval& time) {
 
 // Reads every file under `directory`, so that what a run reads is in memory:
 // a virtual machine's host may take back pages that have not been used for a
-// while (on this one the listings of a 100 MiB board lost 1 % of theirs between
-// runs), and one big file is read ahead where 100 small ones wait for them.
+// while, and one big file is read ahead where 100 small ones wait for them.
 void BringIntoMemory(const std::string& directory) {
   static char block[1 << 16];
   for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
