@@ -34,11 +34,10 @@ void RefuseListThatIsAnInput() {
     return;
   }
   FileIdentity list;
-  if (pendingIoResult != DosError::None || !IdentifyOpenText(masterList, list)) return;
+  if (!IdentifyOpenText(masterList, list)) return;
   for (int entry = 0; entry < areaTable.areaCount; ++entry) {
     FileIdentity listing;
-    if (IdentifyName(areaTable.listingPath[entry].View(), NameReading::AsListing, listing) &&
-        listing == list) {
+    if (IdentifyName(areaTable.listingPath[entry].View(), listing) && listing == list) {
       SetIoError(DosError::AccessDenied);
       return;
     }

@@ -71,14 +71,7 @@ void EchoTyped(ByteView bytes) {
 }
 
 void EraseTypedCell() {
-  Screen& screen = state.screen;
-  if (screen.cursorColumn > 1) {
-    MoveScreenCursor(screen, screen.cursorColumn - 1, screen.cursorRow);
-  } else if (screen.cursorRow > 1) {
-    MoveScreenCursor(screen, ScreenColumns, screen.cursorRow - 1);
-  }
-  screen.cells[screen.cursorRow - 1][screen.cursorColumn - 1] = Cell{' ', screen.currentAttribute};
-  MarkRowChanged(screen, screen.cursorRow);
+  EraseBackward(state.screen);
   ShowOnTerminal();
 }
 

@@ -8,31 +8,20 @@
 #include "runtime/process_exit.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
+#include "runtime/terminal_output.h"
 
 namespace quill {
 
 namespace {
 
-// How long the last line's write waits for a stopped terminal at a time.
-constexpr int StoppedTerminalSliceMs = 100;
-
-// Writes all of `text` to standard output, as far as it takes it: a terminal
-// stopped by Ctrl-S is waited for, as a blocking write would wait; one that
-// takes nothing, or is gone, is left (nobody is left to tell).
+// Writes all of `text` to standard output as the console's writes go, so
+// that a terminal stopped by Ctrl-S is waited for as they wait for it; one
+// that takes nothing, or is gone, is left (nobody is left to tell).
 void WriteAllToStandardOutput(const char* text, std::size_t length) {
-  const FileHandle output = StandardOutputHandle();
-  while (length > 0) {
-    const FileOutcome outcome = WriteTerminalBytes(output, text, length);
-    if (outcome.status == FileStatus::Interrupted) continue;
-    if (outcome.status == FileStatus::NotReady) {
-      int sliceMs = StoppedTerminalSliceMs;
-      WaitUntilTerminalTakes(output, sliceMs);
-      continue;
-    }
-    if (outcome.status != FileStatus::Done || outcome.count == 0) return;
-    text += outcome.count;
-    length -= outcome.count;
-  }
+  static OutputSink sink;
+  sink.handle = StandardOutputHandle();
+  SinkAppend(sink, text, length);
+  SinkFlush(sink);
 }
 
 [[noreturn]] void EndBySignal(int signalNumber) {

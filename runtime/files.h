@@ -90,13 +90,10 @@ DosError CloseFileHandle(FileHandle handle, IoDirection direction);
 /// The identity of an open file. One that cannot be told is an error.
 DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity);
 
-/// How IdentifyNamedFile reads a name: exactly as given (a file to be
-/// created), or as OpenFileForReading reads a listing's name (exactly, or
-/// else as DOS writes it; "" is standard input).
-enum class NameReading : std::uint8_t { Exact, AsListing };
-
-/// The identity of the existing file that `path` names, following links;
-/// false when there is none or it cannot be looked at.
-bool IdentifyNamedFile(const char* path, NameReading reading, FileIdentity& identity);
+/// The identity of the existing file that a listing's `path` names, read as
+/// OpenFileForReading reads it (exactly, or else as DOS writes it; "" is
+/// standard input), following links; false when there is none or it cannot
+/// be looked at.
+bool IdentifyNamedFile(const char* path, FileIdentity& identity);
 
 }  // namespace quill

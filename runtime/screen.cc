@@ -96,6 +96,16 @@ bool PutByte(Screen& screen, std::uint8_t byte) {
   return LineFeed(screen);
 }
 
+void EraseBackward(Screen& screen) {
+  if (screen.cursorColumn > 1) {
+    MoveScreenCursor(screen, screen.cursorColumn - 1, screen.cursorRow);
+  } else if (screen.cursorRow > 1) {
+    MoveScreenCursor(screen, ScreenColumns, screen.cursorRow - 1);
+  }
+  screen.cells[screen.cursorRow - 1][screen.cursorColumn - 1] = Cell{' ', screen.currentAttribute};
+  MarkRowChanged(screen, screen.cursorRow);
+}
+
 void MoveScreenCursor(Screen& screen, int column, int row) {
   if (column < 1 || column > ScreenColumns || row < 1 || row > screen.rows) return;
   screen.cursorColumn = column;

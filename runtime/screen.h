@@ -63,6 +63,11 @@ void ClearScreen(Screen& screen);
 /// pushed out is then in `scrolledOff`.
 bool PutByte(Screen& screen, std::uint8_t byte);
 
+/// An erasing backspace, as a line input makes it: the cursor goes back one
+/// cell (up to the last column of the row above from column 1) and that cell
+/// becomes a blank in the current attribute.
+void EraseBackward(Screen& screen);
+
 /// Moves the cursor when (column, row) lies inside the window.
 void MoveScreenCursor(Screen& screen, int column, int row);
 

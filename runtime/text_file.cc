@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "runtime/text_file_internal.h"
-
 #include "runtime/files.h"
 #include "runtime/stop_request.h"
+#include "runtime/text_file_internal.h"
 
 namespace quill {
 
@@ -44,17 +43,6 @@ void ForgetWriting(const TextFile& file) {
   }
 }
 
-}  // namespace
-
-bool NoStopRequested() {
-  if (!StopRequested()) [[likely]]
-    return true;
-  SetIoError(DosError::StopRequested);
-  return false;
-}
-
-namespace {
-
 // Makes a system call through the files seam, repeated when a signal cut it
 // short; a terminal back from a stop is drawn again meanwhile (the drawing
 // may itself be cut short by the break, so the stop is looked at after it).
@@ -69,19 +57,6 @@ FileOutcome RepeatedWhileInterrupted(Call call) {
   }
 }
 
-}  // namespace
-
-void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]) {
-  std::size_t length = 0;
-  while (length < name.length && length < MaxFileNameLength && name.data[length] != 0) {
-    path[length] = static_cast<char>(name.data[length]);
-    ++length;
-  }
-  path[length] = '\0';
-}
-
-namespace {
-
 void ResetFile(TextFile& file) {
   file.standardStream = false;
   file.physicalEnd = false;
@@ -93,26 +68,6 @@ void ResetFile(TextFile& file) {
   file.identityKnown = false;
   file.createdByOpen = false;
 }
-
-}  // namespace
-
-void WriteBuffer(TextFile& file, std::uint32_t count) {
-  if (count == 0) {
-    file.position = 0;
-    return;
-  }
-  const FileOutcome outcome = RepeatedWhileInterrupted(
-      [&file, count] { return WriteFileBytes(file.handle, file.buffer, count); });
-  if (outcome.status == FileStatus::Interrupted) return;
-  file.position = 0;
-  if (outcome.status == FileStatus::Failed) {
-    SetIoError(outcome.error);
-  } else if (outcome.count < count) {
-    SetIoError(DosError::DiskFull);
-  }
-}
-
-namespace {
 
 // Fills the empty buffer of a file open for reading; false when no byte came
 // (the end of the data, or an error now pending).
@@ -145,18 +100,6 @@ bool Refill(TextFile& file) {
   return outcome.count > 0;
 }
 
-}  // namespace
-
-bool CheckWritable(const TextFile& file) {
-  if (pendingIoResult != DosError::None) return false;
-  if (file.mode == FileMode::Writing) return true;
-  SetIoError(file.mode == FileMode::Closed ? DosError::FileNotOpen
-                                           : DosError::FileNotOpenForOutput);
-  return false;
-}
-
-namespace {
-
 void AppendToBuffer(TextFile& file, ByteView bytes) {
   for (std::size_t i = 0; i < bytes.length && pendingIoResult == DosError::None;) {
     std::size_t room = TextBufferSize - file.position;
@@ -167,23 +110,6 @@ void AppendToBuffer(TextFile& file, ByteView bytes) {
     if (file.position == TextBufferSize && NoStopRequested()) WriteBuffer(file, TextBufferSize);
   }
 }
-
-}  // namespace
-
-void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool lineEnd) {
-  if (!CheckWritable(file)) return;
-  static constexpr std::uint8_t crLf[] = {'\r', '\n'};
-  if (file.output != nullptr) {
-    for (ByteView piece : pieces) file.output->write(piece);
-    if (lineEnd) file.output->write({crLf, 2});
-    file.output->endStatement();
-    return;
-  }
-  for (ByteView piece : pieces) AppendToBuffer(file, piece);
-  if (lineEnd) AppendToBuffer(file, {crLf, 2});
-}
-
-namespace {
 
 // The start of every open: nothing while an error is pending, a file still
 // open is closed first, and the name is cut as the system takes it.
@@ -214,6 +140,59 @@ bool OpenThroughSeam(TextFile& file, const char* path,
 }
 
 }  // namespace
+
+bool NoStopRequested() {
+  if (!StopRequested()) [[likely]]
+    return true;
+  SetIoError(DosError::StopRequested);
+  return false;
+}
+
+void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]) {
+  std::size_t length = 0;
+  while (length < name.length && length < MaxFileNameLength && name.data[length] != 0) {
+    path[length] = static_cast<char>(name.data[length]);
+    ++length;
+  }
+  path[length] = '\0';
+}
+
+void WriteBuffer(TextFile& file, std::uint32_t count) {
+  if (count == 0) {
+    file.position = 0;
+    return;
+  }
+  const FileOutcome outcome = RepeatedWhileInterrupted(
+      [&file, count] { return WriteFileBytes(file.handle, file.buffer, count); });
+  if (outcome.status == FileStatus::Interrupted) return;
+  file.position = 0;
+  if (outcome.status == FileStatus::Failed) {
+    SetIoError(outcome.error);
+  } else if (outcome.count < count) {
+    SetIoError(DosError::DiskFull);
+  }
+}
+
+bool CheckWritable(const TextFile& file) {
+  if (pendingIoResult != DosError::None) return false;
+  if (file.mode == FileMode::Writing) return true;
+  SetIoError(file.mode == FileMode::Closed ? DosError::FileNotOpen
+                                           : DosError::FileNotOpenForOutput);
+  return false;
+}
+
+void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool lineEnd) {
+  if (!CheckWritable(file)) return;
+  static constexpr std::uint8_t crLf[] = {'\r', '\n'};
+  if (file.output != nullptr) {
+    for (ByteView piece : pieces) file.output->write(piece);
+    if (lineEnd) file.output->write({crLf, 2});
+    file.output->endStatement();
+    return;
+  }
+  for (ByteView piece : pieces) AppendToBuffer(file, piece);
+  if (lineEnd) AppendToBuffer(file, {crLf, 2});
+}
 
 void StartTextFiles() {
   pendingIoResult = DosError::None;

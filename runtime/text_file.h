@@ -138,10 +138,10 @@ bool IdentifyOpenText(TextFile& file, FileIdentity& identity);
 /// the failure's error number is left pending.
 bool IsOnStandardStream(TextFile& file);
 
-/// The identity of the existing file that `name` names, cut as OpenRead cuts
-/// it, following links, and read as `reading` says. Changes nothing and
-/// leaves no error: false when no file can be looked at under that name.
-bool IdentifyName(ByteView name, NameReading reading, FileIdentity& identity);
+/// The identity of the existing file that a listing's `name` names, cut and
+/// read as OpenRead reads it, following links. Changes nothing and leaves no
+/// error: false when no file can be looked at under that name.
+bool IdentifyName(ByteView name, FileIdentity& identity);
 
 /// Copies a run of bytes from `from`, open for reading, to `to`, open for
 /// writing: the bytes that `from`'s buffer holds up to its first 0x1A. Each

@@ -52,10 +52,10 @@ bool IsOnStandardStream(TextFile& file) {
   return false;
 }
 
-bool IdentifyName(ByteView name, NameReading reading, FileIdentity& identity) {
+bool IdentifyName(ByteView name, FileIdentity& identity) {
   char path[MaxFileNameLength + 1];
   CopyName(name, path);
-  return IdentifyNamedFile(path, reading, identity);
+  return IdentifyNamedFile(path, identity);
 }
 
 }  // namespace quill

@@ -179,14 +179,9 @@ DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
   return DosError::None;
 }
 
-bool IdentifyNamedFile(const char* path, NameReading reading, FileIdentity& identity) {
+bool IdentifyNamedFile(const char* path, FileIdentity& identity) {
   struct stat status {};
-  int looked = -1;
-  if (reading == NameReading::Exact) {
-    looked = path[0] == '\0' ? -1 : stat(path, &status);
-  } else {
-    looked = path[0] == '\0' ? fstat(STDIN_FILENO, &status) : StatListingName(path, status);
-  }
+  const int looked = path[0] == '\0' ? fstat(STDIN_FILENO, &status) : StatListingName(path, status);
   if (looked != 0) return false;
   identity = IdentityOf(status);
   return true;

@@ -218,15 +218,15 @@ DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
   return DosError::None;
 }
 
-// Windows reads every name as DOS does (either separator, any case), so
-// both readings are the same.
-bool IdentifyNamedFile(const char* path, NameReading reading, FileIdentity& identity) {
+// Windows reads every name as DOS does (either separator, any case): the
+// name as given is its DOS reading.
+bool IdentifyNamedFile(const char* path, FileIdentity& identity) {
   if (path[0] == '\0') {
     // Standard input, when a listing's name is empty; only a disk file has an
     // identity that a name can share.
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    return reading == NameReading::AsListing && input != INVALID_HANDLE_VALUE && input != nullptr &&
-           IsDiskFile(input) && IdentifyDiskFile(input, identity);
+    return input != INVALID_HANDLE_VALUE && input != nullptr && IsDiskFile(input) &&
+           IdentifyDiskFile(input, identity);
   }
   const HANDLE file = OpenToLookAt(path);
   if (file == INVALID_HANDLE_VALUE) return false;

@@ -36,8 +36,8 @@ class WindowsFiles : public testing::BoardTest {
   static bool NameTheList(const char* name) {
     FileIdentity list;
     FileIdentity listing;
-    return IdentifyNamedFile("pcbfiles.lst", NameReading::Exact, list) &&
-           IdentifyNamedFile(name, NameReading::AsListing, listing) && list == listing;
+    return IdentifyNamedFile("pcbfiles.lst", list) && IdentifyNamedFile(name, listing) &&
+           list == listing;
   }
 };
 

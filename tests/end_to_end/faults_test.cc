@@ -386,21 +386,27 @@ TEST_F(Faults, TheCopyReadsAndWritesWhole128ByteBlocksAndStopsAtTheEndOfText) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + std::string(300, 'x'));
 }
 
+// A shell command that runs the program on a FIFO as standard input, which
+// the program holds the writer of itself, so that it waits in its read; once
+// it waits, `signal` is sent to it, then `afterwards` is run. (A background
+// job would start with SIGQUIT ignored, so the sender is the background job
+// and the program the shell itself.) `before` comes ahead of the program.
+std::string SignalWhileWaitingForInput(const std::string& signal, const std::string& afterwards,
+                                       const std::string& before = "") {
+  return "mkfifo in; exec 3<>in; me=$$; "
+         "( until [ -e pcbfiles.lst ] && grep -q '^State:.*S' /proc/$me/status; do sleep 0.05; "
+         "done; sleep 0.3; kill -" +
+         signal + " $me; " + afterwards + " ) & " + before + "exec \"$PROGRAM\" < in";
+}
+
 // A run ended by a terminating signal while it waits for standard input,
 // its standard output redirected as in a nightly batch.
 class EndingSignals : public Faults, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EndingSignals, LeaveTheTranscriptAndTheListAsFarAsTheyGot) {
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "From a pipe"}}));
-  // The program holds the FIFO's writer itself, so it waits in its read; a
-  // background job would start with SIGQUIT ignored, so the killer is the
-  // background job and the program the shell itself.
-  const ProgramRun run = RunShell(
-      board_.path(),
-      "mkfifo in; exec 3<>in; me=$$; "
-      "( until [ -e pcbfiles.lst ] && grep -q '^State:.*S' /proc/$me/status; do sleep 0.05; done; "
-      "sleep 0.3; kill -" +
-          std::to_string(GetParam()) + " $me ) & exec \"$PROGRAM\" < in");
+  const ProgramRun run =
+      RunShell(board_.path(), SignalWhileWaitingForInput(std::to_string(GetParam()), ":"));
   EXPECT_EQ(run.signal, GetParam()) << "the program died of the signal";
   EXPECT_EQ(run.output, "Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n");
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n" + Heading("From a pipe"));
@@ -419,10 +425,7 @@ TEST_F(Faults, ASignalThatCameIgnoredStaysIgnored) {
   // the program waits for standard input; then the input ends.
   const ProgramRun run = RunShell(
       board_.path(),
-      "mkfifo in; exec 3<>in; me=$$; "
-      "( until [ -e pcbfiles.lst ] && grep -q '^State:.*S' /proc/$me/status; do sleep 0.05; done; "
-      "sleep 0.3; kill -HUP $me; sleep 0.3; printf 'late\\032' > in ) & "
-      "trap '' HUP; exec \"$PROGRAM\" < in");
+      SignalWhileWaitingForInput("HUP", "sleep 0.3; printf 'late\\032' > in", "trap '' HUP; "));
   EXPECT_EQ(run.signal, 0) << "not ended by the hang-up";
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(board_.Read("pcbfiles.lst"),
