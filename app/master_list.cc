@@ -17,31 +17,24 @@ constexpr const char* AreaHeading = "File Area: ";
 // A listing that is the list itself, under any name or link, would copy its
 // own growing end into itself until the disk is full.
 void RefuseListingThatIsTheList() {
-  if (IsSameFile(listingFile, masterList)) SetIoError(DosError::AccessDenied);
+  if (MayBeSameFile(listingFile, masterList)) SetIoError(DosError::AccessDenied);
 }
 
 // The list is decided on as the file really opened, whatever the name led
-// to by the time of the open: one that is an input of the run (a listing, the
-// configuration, standard input or output, under any name or link) is
-// refused before a byte of it is cut or written, and the input stays as it
-// is.
+// to by the time of the open: one that is (or, where a look fails, may be)
+// an input of the run (a listing, the configuration, standard input where an
+// area reads it, or standard output) is refused before a byte of it is cut
+// or written, and the input stays as it is.
 void RefuseListThatIsAnInput() {
   // A file that the open made is nobody's input yet. (A listing that names
   // it is refused when its turn comes, after the areas before it.)
   if (masterList.createdByOpen) return;
-  if (IsSameFile(masterList, configFile) || IsOnStandardStream(masterList)) {
-    SetIoError(DosError::AccessDenied);
-    return;
+  bool mayBeAnInput = MayBeSameFile(masterList, configFile) || MayBeStandardOutput(masterList);
+  // Each listing as its open will read it; an empty name is standard input.
+  for (int entry = 0; entry < areaTable.areaCount && !mayBeAnInput; ++entry) {
+    mayBeAnInput = MayBeNamedFile(masterList, areaTable.listingPath[entry].View());
   }
-  FileIdentity list;
-  if (!IdentifyOpenText(masterList, list)) return;
-  for (int entry = 0; entry < areaTable.areaCount; ++entry) {
-    FileIdentity listing;
-    if (IdentifyName(areaTable.listingPath[entry].View(), listing) && listing == list) {
-      SetIoError(DosError::AccessDenied);
-      return;
-    }
-  }
+  if (mayBeAnInput) SetIoError(DosError::AccessDenied);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
 #include "runtime/terminal_output.h"
+#include "runtime/terminal_restore.h"
 
 namespace quill {
 
@@ -85,7 +86,12 @@ namespace {
 // called where the program waits: in pauses and in interrupted file waits. A
 // failure stays in the sink for the next write statement to report.
 void RedrawIfRequested() {
-  if (state.mode == ConsoleMode::Terminal && terminalRedrawRequested != 0) ShowOnTerminal();
+  if (terminalRedrawRequested == 0) return;
+  if (state.mode == ConsoleMode::Terminal) {
+    ShowOnTerminal();
+  } else {
+    terminalRedrawRequested = 0;  // nothing here to draw again
+  }
 }
 
 // The console text file's device: the bytes of a write statement, then its
@@ -157,7 +163,8 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   ResetStopRequests();
   InstallSignalHandlers(mode != ConsoleMode::ModelOnly);
   SetInterruptedWaitHook(RedrawIfRequested);
-  if (mode == ConsoleMode::Terminal) BeginTerminalSession(handle);
+  state.sink.stopSeen = false;
+  if (mode == ConsoleMode::Terminal) state.sink.handle = BeginTerminalSession(handle);
 }
 
 void ClearWindow() {
@@ -212,6 +219,9 @@ ConsoleClosing CloseConsole(bool actOnBreak) {
   if (!state.started) return closing;
   state.started = false;
   DosError restoreError = DosError::None;
+  // The end of a run that was asked to stop waits for the terminal only so
+  // long (the break is taken below, and with it the request).
+  if (StopRequested()) state.sink.stopSeen = true;
   if (actOnBreak && breakRequested != 0) {
     breakRequested = 0;
     DiscardTypedKeys();

@@ -56,11 +56,13 @@ struct OpenedFile {
   bool identified = false;
   FileIdentity identity;
   bool created = false;  // OpenFileForWriting: no file was there, this open made it
+  bool waits = false;    // a pipe, a FIFO or a device: its reads may wait (WaitForInput)
 };
 
 /// Opens an existing file for reading: the name as given, or, when no file
 /// has exactly that name, the name as DOS writes it (see ResolveDosName). A
-/// directory is no file to read (AccessDenied).
+/// directory is no file to read (AccessDenied). The open itself never waits
+/// (a FIFO without a writer yet): its reads do, through WaitForInput.
 FileOutcome OpenFileForReading(const char* path, OpenedFile& opened);
 
 /// Opens a file for writing at its start without cutting it, and tells its
@@ -78,7 +80,18 @@ DosError CutFileToZero(FileHandle handle);
 /// than a file (on Windows; no name does on POSIX).
 bool NamesTheConsole(const char* path);
 
-/// Reads up to `capacity` bytes; a count of 0 is the end of the file.
+/// Whether reads of `handle` may have to wait for their bytes (a pipe, a
+/// FIFO, a terminal or another device, and whatever cannot be told), so
+/// that WaitForInput goes before each; a disk file's never do.
+bool HandleMayWait(FileHandle handle);
+
+/// Waits until a read of `handle` can take bytes (or its end), for as long
+/// as that takes, but ends at once for a stop or a redraw request, whenever
+/// it comes: Interrupted then.
+FileOutcome WaitForInput(FileHandle handle);
+
+/// Reads up to `capacity` bytes; a count of 0 is the end of the file;
+/// NotReady where a descriptor opened non-blocking has nothing yet.
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity);
 
 /// Writes up to `count` bytes; the count written may be smaller.
@@ -92,8 +105,9 @@ DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity);
 
 /// The identity of the existing file that a listing's `path` names, read as
 /// OpenFileForReading reads it (exactly, or else as DOS writes it; "" is
-/// standard input), following links; false when there is none or it cannot
-/// be looked at.
-bool IdentifyNamedFile(const char* path, FileIdentity& identity);
+/// standard input), following links. DosError::None when found;
+/// FileNotFound or PathNotFound when no file has that name, nor its DOS
+/// reading; any other error when the look failed and cannot tell.
+DosError IdentifyNamedFile(const char* path, FileIdentity& identity);
 
 }  // namespace quill

@@ -17,13 +17,16 @@ constexpr std::uint8_t EscapeKey = 0x1B;
 constexpr int EscapeSequenceWaitMs = 100;
 
 // Where the bytes from the terminal stand: in a key of their own, in a
-// terminal's escape sequence (an extended key, which DOS never stores), or
-// in a UTF-8 character.
+// terminal's escape sequence (an extended key, which DOS never stores), in a
+// string a terminal sends (an answer to a query, a paste tool's: dropped
+// whole), or in a UTF-8 character.
 enum class KeyState : std::uint8_t {
   Plain,
-  Escape,           // after ESC: '[' starts a CSI, 'O' an SS3, else one key
+  Escape,           // after ESC: '[' starts a CSI, 'O' an SS3, ']' 'P' '_' '^' 'X' a string
   ControlSequence,  // CSI: parameters up to a final byte 0x40-0x7E
   SingleShift,      // SS3: one more byte
+  TerminalString,   // OSC, DCS, APC, PM or SOS: up to BEL or ST (ESC '\')
+  StringEscape,     // ESC inside such a string
 };
 
 struct TypedLine {
@@ -31,19 +34,29 @@ struct TypedLine {
   std::uint32_t length = 0;
   std::uint32_t given = 0;  // bytes of the complete line already read
   bool complete = false;
-  bool ended = false;  // Ctrl-D, or the terminal has no more to give
+  bool ended = false;          // Ctrl-D, or the terminal has no more to give
+  bool escapeWaiting = false;  // an ESC whose wait for more was cut short by a request
   KeyState keyState = KeyState::Plain;
   char32_t character = 0;      // a UTF-8 character being put together
+  char32_t smallest = 0;       // the smallest character its length may stand for
   int continuationsLeft = 0;   // its bytes still to come
   bool dropCharacter = false;  // it follows an ESC (Alt held): not stored
 };
 TypedLine typed;
 
-// A key the DOS keyboard has no byte for: the bell, as for a full line.
+// A key the DOS keyboard has no byte for, or none that the line shows: the
+// bell, as for a full line. Nothing is shown or stored, so that the line
+// holds what the screen shows, byte for byte.
 void RefuseKey() { EchoTyped("\a"); }
 
+// Only a byte that the screen shows as one glyph is stored: a control byte
+// would act on the screen (or on the board's callers) instead of showing.
+bool IsShownByte(std::uint8_t byte) { return byte >= 0x20 && byte != 0x7F; }
+
 void StoreKey(std::uint8_t key) {
-  if (typed.length < MaxTypedLine) {
+  if (!IsShownByte(key)) {
+    RefuseKey();
+  } else if (typed.length < MaxTypedLine) {
     typed.bytes[typed.length++] = key;
     EchoTyped(ByteView{&key, 1});
   } else {
@@ -51,7 +64,8 @@ void StoreKey(std::uint8_t key) {
   }
 }
 
-// A key below 0x80: the line's editing keys, or a byte to store.
+// A key below 0x80: the line's editing keys, or a byte to store. Every other
+// control key (Tab, Escape, Ctrl-G, ...) rings the bell and is not stored.
 void TakeKey(std::uint8_t key) {
   switch (key) {
     case '\r':
@@ -73,7 +87,7 @@ void TakeKey(std::uint8_t key) {
       break;
     case 0x08:
     case 0x7F:
-      // Every stored byte is one character: one erase takes it all.
+      // Every stored byte is one glyph: one erase takes it all.
       if (typed.length > 0) {
         --typed.length;
         EraseTypedCell();
@@ -85,12 +99,14 @@ void TakeKey(std::uint8_t key) {
   }
 }
 
-// A character of two or more UTF-8 bytes: stored as its code page 437 byte
-// (even one that looks like a control byte: it is a glyph here), refused
-// when code page 437 has none.
+// A character of two or more UTF-8 bytes: stored as its code page 437 byte,
+// refused when code page 437 has none, or only a control byte (0x0D is ♪,
+// but stored it would end a line the screen does not end).
 void TakeCharacter(char32_t character) {
   std::uint8_t byte = 0;
-  if (character >= 0x80 && Cp437FromUnicode(character, byte)) {
+  const bool wellFormed = character >= typed.smallest && character <= 0x10FFFF &&
+                          (character < 0xD800 || character > 0xDFFF);
+  if (wellFormed && Cp437FromUnicode(character, byte) && IsShownByte(byte)) {
     StoreKey(byte);
   } else {
     RefuseKey();
@@ -98,38 +114,84 @@ void TakeCharacter(char32_t character) {
 }
 
 // A byte that starts a UTF-8 character of more than one byte: how many
-// follow it, 0 for a byte that starts none.
-int ContinuationsAfter(std::uint8_t lead, char32_t& bits) {
+// follow it, 0 for a byte that starts none; `smallest` is the least
+// character of that length (a smaller one is an overlong form, no character).
+int ContinuationsAfter(std::uint8_t lead, char32_t& bits, char32_t& smallest) {
   if (lead >= 0xC2 && lead <= 0xDF) {
     bits = lead & 0x1F;
+    smallest = 0x80;
     return 1;
   }
   if (lead >= 0xE0 && lead <= 0xEF) {
     bits = lead & 0x0F;
+    smallest = 0x800;
     return 2;
   }
   if (lead >= 0xF0 && lead <= 0xF4) {
     bits = lead & 0x07;
+    smallest = 0x10000;
     return 3;
   }
   return 0;
 }
 
 void StartCharacter(std::uint8_t lead, bool drop) {
-  typed.continuationsLeft = ContinuationsAfter(lead, typed.character);
+  typed.continuationsLeft = ContinuationsAfter(lead, typed.character, typed.smallest);
   typed.dropCharacter = drop;
   if (typed.continuationsLeft == 0 && !drop) RefuseKey();
+}
+
+bool IsControlKey(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
+void TakeByte(std::uint8_t byte);
+
+// The byte after an ESC that came with more bytes behind it.
+void TakeEscaped(std::uint8_t byte) {
+  typed.keyState = KeyState::Plain;
+  if (IsControlKey(byte)) {
+    // A lone Escape key, then a control key of its own (Enter, Ctrl-D,
+    // Backspace, another Escape): the Escape is refused, the key taken.
+    RefuseKey();
+    TakeByte(byte);
+  } else if (byte == '[') {
+    typed.keyState = KeyState::ControlSequence;
+  } else if (byte == 'O') {
+    typed.keyState = KeyState::SingleShift;
+  } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
+    typed.keyState = KeyState::TerminalString;
+  } else if (byte >= 0x80) {
+    StartCharacter(byte, true);  // ESC and one key (Alt held): dropped, a whole character
+  }
+  // Anything else: Alt and a key, dropped together.
+}
+
+// A byte of a terminal string: dropped, up to its end. The keys that end a
+// line or the input are never swallowed: they end the string and act.
+void TakeStringByte(std::uint8_t byte) {
+  if (byte == 0x07 || byte == 0x18) {
+    typed.keyState = KeyState::Plain;  // BEL ends it, CAN cancels it
+  } else if (byte == EscapeKey) {
+    typed.keyState = KeyState::StringEscape;
+  } else if (byte == '\r' || byte == '\n' || byte == EndOfInputKey || byte == EndOfTextByte) {
+    typed.keyState = KeyState::Plain;
+    TakeKey(byte);
+  }
+}
+
+// An ESC with the bytes of a sequence behind it, or a lone Escape key.
+void TakeEscapeKey(FileStatus waiting) {
+  if (waiting == FileStatus::Done) {
+    typed.keyState = KeyState::Escape;
+  } else {
+    RefuseKey();
+  }
 }
 
 // One byte from the terminal, in the state the bytes before it left.
 void TakeByte(std::uint8_t byte) {
   switch (typed.keyState) {
     case KeyState::Escape:
-      typed.keyState = byte == '['   ? KeyState::ControlSequence
-                       : byte == 'O' ? KeyState::SingleShift
-                                     : KeyState::Plain;
-      // ESC and one key (Alt held) are dropped together, a whole character.
-      if (typed.keyState == KeyState::Plain && byte >= 0x80) StartCharacter(byte, true);
+      TakeEscaped(byte);
       return;
     case KeyState::ControlSequence:
       if (byte >= 0x20 && byte <= 0x3F) return;  // parameters and intermediates
@@ -138,6 +200,14 @@ void TakeByte(std::uint8_t byte) {
       break;                                     // broken off: the byte is a key
     case KeyState::SingleShift:
       typed.keyState = KeyState::Plain;
+      if (!IsControlKey(byte)) return;
+      break;  // broken off by a control key: the key acts
+    case KeyState::TerminalString:
+      TakeStringByte(byte);
+      return;
+    case KeyState::StringEscape:
+      typed.keyState = KeyState::Plain;
+      if (byte != '\\') TakeEscaped(byte);  // ST ends the string; else a new sequence
       return;
     case KeyState::Plain:
       break;
@@ -154,10 +224,16 @@ void TakeByte(std::uint8_t byte) {
   }
   if (byte >= 0x80) {
     StartCharacter(byte, false);
-  } else if (byte == EscapeKey && TerminalKeyWaiting(StandardInputHandle(), EscapeSequenceWaitMs)) {
-    typed.keyState = KeyState::Escape;
+  } else if (byte == EscapeKey) {
+    const FileStatus waiting = TerminalKeyWaiting(StandardInputHandle(), EscapeSequenceWaitMs);
+    // A request cut the wait short: acted on first, and the wait made again.
+    if (waiting == FileStatus::Interrupted) {
+      typed.escapeWaiting = true;
+    } else {
+      TakeEscapeKey(waiting);
+    }
   } else {
-    TakeKey(byte);  // a lone Escape key is stored as DOS stores it
+    TakeKey(byte);
   }
 }
 
@@ -176,6 +252,13 @@ FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
       return {FileStatus::Done, DosError::None, count};
     }
     if (typed.ended) return {};
+    if (typed.escapeWaiting) {
+      const FileStatus waiting = TerminalKeyWaiting(StandardInputHandle(), EscapeSequenceWaitMs);
+      if (waiting == FileStatus::Interrupted) return {FileStatus::Interrupted, DosError::None, 0};
+      typed.escapeWaiting = false;
+      TakeEscapeKey(waiting);
+      continue;
+    }
     std::uint8_t byte = 0;
     const FileOutcome got = ReadTerminalKey(StandardInputHandle(), byte);
     if (got.status != FileStatus::Done) return got;  // an interrupted read is repeated
@@ -185,6 +268,7 @@ FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
       continue;
     }
     TakeByte(byte);
+    if (typed.escapeWaiting) return {FileStatus::Interrupted, DosError::None, 0};
   }
 }
 

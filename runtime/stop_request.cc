@@ -4,6 +4,7 @@ namespace quill {
 
 std::atomic<int> breakRequested = 0;
 std::atomic<int> endingSignal = 0;
+std::atomic<int> terminalRedrawRequested = 0;
 bool programEnding = false;
 
 void ResetStopRequests() {

@@ -1,6 +1,6 @@
-// Requests that end the run from outside: the break key and the signals that
-// end a process. Signal handlers only record them; the program acts on them
-// at its next safe point (a console statement, a block transfer of a text
+// Requests from outside: the break key and the signals that end a process,
+// and the terminal's request to be drawn again. Signal handlers only record
+// them; the program acts on them at its next safe point (a console statement, a block transfer of a text
 // file, a wait that a signal cut short).
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace quill {
 
-// Both flags are set by a signal handler on POSIX and by the console's
+// The flags are set by a signal handler on POSIX and by the console's
 // control handler, which runs on a thread of its own, on Windows: lock-free
 // atomics serve both.
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -28,6 +28,11 @@ extern bool programEnding;
 
 /// No request, and the end not begun: the state a console starts in.
 void ResetStopRequests();
+
+/// Set when the terminal may show something else now (back from a stop,
+/// SIGCONT; a new size, SIGWINCH; a Windows console's window that changed):
+/// the console draws it again at its next chance.
+extern std::atomic<int> terminalRedrawRequested;
 
 /// True when either request waits to be acted upon.
 inline bool StopRequested() { return (breakRequested.load() | endingSignal.load()) != 0; }

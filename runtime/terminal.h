@@ -27,12 +27,15 @@ std::uint8_t TerminalNormalAttribute(FileHandle handle);
 /// stands for it), as WriteFileBytes does.
 FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count);
 
-/// Waits until the terminal takes bytes again, at most `waitLeftMs`, which
-/// is reduced by the time spent; false when it does not.
+/// Waits until the terminal takes bytes again. With `waitLeftMs` -1, for as
+/// long as that takes, but a stop request ends the wait (false). Otherwise
+/// at most `waitLeftMs`, which is reduced by the time spent (a terminal that
+/// takes bytes now is seen even with nothing left): false when it does not.
 bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs);
 
 /// Reads one byte of the keys typed at the terminal `handle`, as UTF-8; a
-/// count of 0 is its end.
+/// count of 0 is its end. The wait for a key ends at once for a stop or a
+/// redraw request, whenever it comes (Interrupted).
 FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key);
 
 /// Whether anyone can type at the terminal `input`: not so for a console
@@ -41,8 +44,10 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key);
 bool KeyboardReachable(FileHandle input);
 
 /// Whether another byte of typed keys arrives within `waitMs` (the rest of a
-/// cursor key's escape sequence, where a lone Escape key has none).
-bool TerminalKeyWaiting(FileHandle handle, int waitMs);
+/// cursor key's escape sequence, where a lone Escape key has none): Done
+/// when one does, NotReady when none does, Interrupted when a stop or redraw
+/// request came first.
+FileStatus TerminalKeyWaiting(FileHandle handle, int waitMs);
 
 /// A monotonic clock in microseconds: fine enough that a pause can end on
 /// its very millisecond, never before it.
@@ -56,9 +61,6 @@ bool SleepUntilUs(std::int64_t deadlineUs);
 /// console's window); always false where SIGWINCH tells.
 bool TerminalSizeChanged(FileHandle handle);
 
-/// Set by SIGCONT and SIGWINCH: the terminal may show something else now.
-extern std::atomic<int> terminalRedrawRequested;
-
 /// Records SIGINT as a break request from now on, and, with
 /// `endingSignalsToo`, every signal whose default action ends the process
 /// (SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, ...) in endingSignal. None of
@@ -66,12 +68,11 @@ extern std::atomic<int> terminalRedrawRequested;
 void InstallSignalHandlers(bool endingSignalsToo);
 
 /// Turns echo off on the terminal `handle`; SIGTSTP and the fault signals
-/// restore it (and write the restore sequence) before they act.
-void BeginTerminalSession(FileHandle handle);
-
-/// The bytes that leave the terminal tidy (attributes reset, cursor on a
-/// fresh line) when a signal ends or stops the program.
-void SetRestoreSequence(const char* text, std::size_t length);
+/// restore it (and write the restore sequence) before they act. Returns the
+/// handle to write the terminal through: where the system lets the program
+/// open the terminal again, one of its own that never blocks (so that no
+/// write waits longer than the console lets it), else `handle`.
+FileHandle BeginTerminalSession(FileHandle handle);
 
 /// Restores the terminal's settings, repeated when a signal interrupts it;
 /// the session's signals act as usual again. Returns the error of a restore

@@ -11,10 +11,6 @@ namespace quill {
 
 namespace {
 
-// How long a write to a terminal that is not ready waits at a time before it
-// looks at the stop requests again.
-constexpr int NotReadySliceMs = 100;
-
 void Append(OutputSink& sink, const char* text) { SinkAppend(sink, text, std::strlen(text)); }
 
 void MoveTerminalCursor(TerminalView& view, int column, int row, OutputSink& sink) {
@@ -51,6 +47,15 @@ void SinkAppend(OutputSink& sink, const char* text, std::size_t length) {
 void SinkFlush(OutputSink& sink) {
   std::size_t done = 0;
   while (done < sink.length && sink.error == DosError::None) {
+    // After a stop request the program is on its way out: each write waits
+    // first until the terminal takes bytes (the break key restarts output
+    // that Ctrl-S stopped), but only for a bounded time in all, so that a
+    // terminal that takes nothing never keeps the program from its end.
+    if (StopRequested()) sink.stopSeen = true;
+    if (sink.stopSeen && !WaitUntilTerminalTakes(sink.handle, sink.stopWaitLeftMs)) {
+      sink.error = DosError::HardwareFailure;
+      break;
+    }
     const FileOutcome outcome =
         WriteTerminalBytes(sink.handle, sink.bytes + done, sink.length - done);
     if (outcome.status == FileStatus::Done && outcome.count == 0) {
@@ -59,24 +64,16 @@ void SinkFlush(OutputSink& sink) {
       sink.error = DosError::DeviceWriteFault;
     } else if (outcome.status == FileStatus::Done) {
       done += outcome.count;
-    } else if (outcome.status != FileStatus::Failed) {
-      // A write cut short by a stop request is tried again once the terminal
-      // takes bytes again (the break key restarts output that Ctrl-S
-      // stopped), but only for a bounded time in all: a terminal that takes
-      // nothing at all must not keep the program from its end.
-      if (StopRequested()) {
-        if (!WaitUntilTerminalTakes(sink.handle, sink.stopWaitLeftMs)) {
-          sink.error = DosError::HardwareFailure;
-        }
-      } else if (outcome.status == FileStatus::NotReady) {
-        // A stopped terminal opened non-blocking: waited for as a blocking
-        // write would wait, in slices, so that a stop request is seen.
-        int sliceMs = NotReadySliceMs;
-        WaitUntilTerminalTakes(sink.handle, sliceMs);
-      }
-    } else {
+    } else if (outcome.status == FileStatus::Failed) {
       sink.error = outcome.error;
+    } else if (outcome.status == FileStatus::NotReady && !sink.stopSeen) {
+      // A terminal stopped by Ctrl-S, written through a non-blocking
+      // descriptor: waited for as a blocking write would wait, until a stop
+      // request turns the wait into the bounded one above.
+      int noLimit = -1;
+      WaitUntilTerminalTakes(sink.handle, noLimit);
     }
+    // Interrupted: tried again (after a stop request, bounded as above).
   }
   sink.length = 0;
 }

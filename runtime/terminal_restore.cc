@@ -2,11 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/terminal.h"
-
 namespace quill {
-
-std::atomic<int> terminalRedrawRequested = 0;
 
 namespace {
 

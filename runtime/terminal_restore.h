@@ -18,6 +18,10 @@ struct RestoreText {
 /// Sequence fills the slot not in use and only then switches to it.
 RestoreText CurrentRestoreSequence();
 
+/// The bytes that leave the terminal tidy (attributes reset, cursor on a
+/// fresh line) when a signal ends or stops the program.
+void SetRestoreSequence(const char* text, std::size_t length);
+
 /// No sequence: the session has not drawn anything yet.
 void ClearRestoreSequence();
 

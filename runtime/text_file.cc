@@ -60,6 +60,7 @@ FileOutcome RepeatedWhileInterrupted(Call call) {
 void ResetFile(TextFile& file) {
   file.standardStream = false;
   file.physicalEnd = false;
+  file.waits = false;
   file.handle = NoFileHandle;
   file.input = nullptr;
   file.output = nullptr;
@@ -67,6 +68,22 @@ void ResetFile(TextFile& file) {
   file.filled = 0;
   file.identityKnown = false;
   file.createdByOpen = false;
+}
+
+// One read of a block, through the device or the descriptor. A read that may
+// wait (a pipe, a FIFO, a terminal) waits first in a way that a request wakes
+// at once; so does a descriptor that another program made non-blocking.
+FileOutcome ReadBlock(TextFile& file) {
+  if (file.input != nullptr) return file.input->read(file.buffer, TextBufferSize);
+  for (;;) {
+    if (file.waits) {
+      const FileOutcome waited = WaitForInput(file.handle);
+      if (waited.status != FileStatus::Done) return waited;
+    }
+    const FileOutcome got = ReadFileBytes(file.handle, file.buffer, TextBufferSize);
+    if (got.status != FileStatus::NotReady) return got;
+    file.waits = true;
+  }
 }
 
 // Fills the empty buffer of a file open for reading; false when no byte came
@@ -79,10 +96,7 @@ bool Refill(TextFile& file) {
     return false;
   }
   if (file.physicalEnd || !NoStopRequested()) return false;
-  const FileOutcome outcome = RepeatedWhileInterrupted([&file] {
-    return file.input != nullptr ? file.input->read(file.buffer, TextBufferSize)
-                                 : ReadFileBytes(file.handle, file.buffer, TextBufferSize);
-  });
+  const FileOutcome outcome = RepeatedWhileInterrupted([&file] { return ReadBlock(file); });
   if (outcome.status == FileStatus::Interrupted) return false;
   file.position = 0;
   if (outcome.status == FileStatus::Failed) {
@@ -136,6 +150,7 @@ bool OpenThroughSeam(TextFile& file, const char* path,
   file.identityKnown = opened.identified;
   file.identity = opened.identity;
   file.createdByOpen = opened.created;
+  file.waits = opened.waits;
   return true;
 }
 
@@ -214,6 +229,7 @@ void OpenRead(TextFile& file, ByteView name) {
     // The keyboard starts a fresh input each time; a pipe or a file goes on
     // where the area before left it, and stays at its end once there.
     if (file.input == nullptr) {
+      file.waits = HandleMayWait(file.handle);
       file.physicalEnd = standardInputCarry.physicalEnd;
       file.position = standardInputCarry.position;
       file.filled = standardInputCarry.filled;

@@ -38,6 +38,7 @@ struct TextFile {
   FileMode mode = FileMode::Closed;
   bool standardStream = false;  // standard input or output: never closed
   bool physicalEnd = false;     // reading: the descriptor reported its end
+  bool waits = false;           // reading: a pipe, FIFO or device, waited on before a read
   FileHandle handle = NoFileHandle;
   const InputDevice* input = nullptr;    // reading standard input through a device
   const OutputDevice* output = nullptr;  // writing to a device (the console), not a descriptor
@@ -76,7 +77,7 @@ void CreateWrite(TextFile& file, ByteView name);
 
 /// Opens a file for writing as CreateWrite does, creating it when missing,
 /// but leaves what an existing one holds: the file really opened can be
-/// looked at (IsSameFile, IsOnStandardStream) before CutText empties it.
+/// looked at (MayBeSameFile, MayBeNamedFile) before CutText empties it.
 /// On POSIX a name that no file has exactly is read as DOS reads it.
 void OpenWrite(TextFile& file, ByteView name);
 
@@ -123,25 +124,24 @@ inline void WriteLine(TextFile& file, ByteView text) { WriteLine(file, {text}); 
 /// ignoring failures: a program that ends early leaves no block behind.
 void FlushFilesOpenForWriting();
 
-/// True when `a` and `b` are open on the same file (device and inode), under
-/// whatever names they were opened. When that cannot be told, the failure's
-/// error number is left pending. Each file's identity is looked up once
-/// while it stays open.
-bool IsSameFile(TextFile& a, TextFile& b);
+// The guards that keep the run from harming its own inputs ask these. Each
+// answers "may be the same file": true when it is, and also when a look
+// that would tell fails, with that look's error left pending (access denied
+// where it gives none), so that the guard refuses rather than guesses. A
+// file's own identity is looked up once while it stays open.
 
-/// The identity of a file open as a text file (not a device); false, with
-/// the failure's error number left pending, when it cannot be told.
-bool IdentifyOpenText(TextFile& file, FileIdentity& identity);
+/// Whether `a` and `b` may be open on the same file (volume and file
+/// number), under whatever names they were opened. A file that is not open,
+/// or is a device (the console), is no other file.
+bool MayBeSameFile(TextFile& a, TextFile& b);
 
-/// True when `file` is open on the same file as standard input or standard
-/// output (or is standard output itself). When its identity cannot be told,
-/// the failure's error number is left pending.
-bool IsOnStandardStream(TextFile& file);
+/// Whether `file` may be standard output (or is standard output itself).
+bool MayBeStandardOutput(TextFile& file);
 
-/// The identity of the existing file that a listing's `name` names, cut and
-/// read as OpenRead reads it, following links. Changes nothing and leaves no
-/// error: false when no file can be looked at under that name.
-bool IdentifyName(ByteView name, FileIdentity& identity);
+/// Whether `file` may be the existing file that a listing's `name` names,
+/// cut and read as OpenRead reads it ("" is standard input), following
+/// links. A name that no file has is no file (false).
+bool MayBeNamedFile(TextFile& file, ByteView name);
 
 /// Copies a run of bytes from `from`, open for reading, to `to`, open for
 /// writing: the bytes that `from`'s buffer holds up to its first 0x1A. Each

@@ -239,11 +239,11 @@ TEST_F(TextFileTest, SameFileIsFoundThroughAnyName) {
   for (const char* name : {"pcbfiles.lst", "./pcbfiles.lst", "soft", "hard"}) {
     OpenRead(file_, name);
     ASSERT_EQ(TakeIoResult(), DosError::None);
-    EXPECT_TRUE(IsSameFile(file_, list)) << name;
+    EXPECT_TRUE(MayBeSameFile(file_, list)) << name;
     CloseText(file_);
   }
   OpenRead(file_, "other");
-  EXPECT_FALSE(IsSameFile(file_, list));
+  EXPECT_FALSE(MayBeSameFile(file_, list));
   CloseText(list);
 }
 #endif

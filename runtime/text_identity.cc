@@ -6,56 +6,64 @@ namespace quill {
 
 namespace {
 
-// Looks up the identity of an open file once while it stays open. A file
-// whose identity cannot be told might be any other: the checks that need it
-// fail closed, with the error of the failed look left pending.
-bool KnowIdentity(TextFile& file) {
-  if (file.identityKnown) return true;
-  const DosError error = IdentifyOpenFile(file.handle, file.identity);
-  if (error != DosError::None) {
-    SetIoError(error);
-    return false;
-  }
-  file.identityKnown = true;
+// The rule of every guard that keeps one file from harming another, stated
+// once: a look that fails cannot tell the two apart, so they count as the
+// same file. The look's error is left pending (access denied where it gave
+// none), for the guard's refusal to report, and the answer is "may be".
+bool Undecided(DosError lookError) {
+  SetIoError(lookError != DosError::None ? lookError : DosError::AccessDenied);
   return true;
 }
 
+// The identity of an open file, looked up once while it stays open.
+DosError KnowIdentity(TextFile& file) {
+  if (file.identityKnown) return DosError::None;
+  const DosError error = IdentifyOpenFile(file.handle, file.identity);
+  if (error == DosError::None) file.identityKnown = true;
+  return error;
+}
+
+// A file open on a descriptor of its own (not the console's device); one
+// that is not open is no file for another to be.
 bool IsOpenFile(const TextFile& file) {
-  return pendingIoResult == DosError::None && file.mode != FileMode::Closed &&
-         file.output == nullptr;
+  return file.mode != FileMode::Closed && file.output == nullptr;
 }
 
 }  // namespace
 
-bool IsSameFile(TextFile& a, TextFile& b) {
+bool MayBeSameFile(TextFile& a, TextFile& b) {
+  if (pendingIoResult != DosError::None) return true;
   if (!IsOpenFile(a) || !IsOpenFile(b)) return false;
-  return KnowIdentity(a) && KnowIdentity(b) && a.identity == b.identity;
+  if (const DosError error = KnowIdentity(a); error != DosError::None) return Undecided(error);
+  if (const DosError error = KnowIdentity(b); error != DosError::None) return Undecided(error);
+  return a.identity == b.identity;
 }
 
-bool IdentifyOpenText(TextFile& file, FileIdentity& identity) {
-  if (!IsOpenFile(file) || !KnowIdentity(file)) return false;
-  identity = file.identity;
-  return true;
-}
-
-bool IsOnStandardStream(TextFile& file) {
+bool MayBeStandardOutput(TextFile& file) {
+  if (pendingIoResult != DosError::None) return true;
   if (!IsOpenFile(file)) return false;
-  if (file.standardStream) return true;
-  if (!KnowIdentity(file)) return false;
-  for (const FileHandle stream : {StandardInputHandle(), StandardOutputHandle()}) {
-    FileIdentity identity;
-    // A stream that cannot be looked at is no file that this one could be.
-    if (IdentifyOpenFile(stream, identity) == DosError::None && identity == file.identity) {
-      return true;
-    }
+  if (file.standardStream && file.mode == FileMode::Writing) return true;
+  if (const DosError error = KnowIdentity(file); error != DosError::None) return Undecided(error);
+  FileIdentity output;
+  if (const DosError error = IdentifyOpenFile(StandardOutputHandle(), output);
+      error != DosError::None) {
+    return Undecided(error);
   }
-  return false;
+  return output == file.identity;
 }
 
-bool IdentifyName(ByteView name, FileIdentity& identity) {
+bool MayBeNamedFile(TextFile& file, ByteView name) {
+  if (pendingIoResult != DosError::None) return true;
+  if (!IsOpenFile(file)) return false;
+  if (const DosError error = KnowIdentity(file); error != DosError::None) return Undecided(error);
   char path[MaxFileNameLength + 1];
   CopyName(name, path);
-  return IdentifyNamedFile(path, identity);
+  FileIdentity named;
+  const DosError error = IdentifyNamedFile(path, named);
+  // No file of that name: nothing that the open of the name could read.
+  if (error == DosError::FileNotFound || error == DosError::PathNotFound) return false;
+  if (error != DosError::None) return Undecided(error);
+  return named == file.identity;
 }
 
 }  // namespace quill

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace quill {
@@ -20,23 +21,36 @@ bool SameIgnoringCase(const char* entry, const char* component, std::size_t leng
   return true;
 }
 
+enum class EntryLook : std::uint8_t { Found, NotFound, NoDirectory, Failed };
+
 // The one entry of `directory` that matches the component, copied to `out`;
-// false when none or several do (several: which one the sysop meant cannot
-// be told).
-bool FindEntry(const char* directory, const char* component, std::size_t length, char* out,
-               std::size_t room) {
+// NotFound when none or several do. A directory that is gone or no
+// directory is NoDirectory; one that cannot be read is Failed, with errno
+// as the failed call left it.
+EntryLook FindEntry(const char* directory, const char* component, std::size_t length, char* out,
+                    std::size_t room, int& failedErrno) {
   DIR* listing = opendir(directory);
-  if (listing == nullptr) return false;
+  if (listing == nullptr) {
+    failedErrno = errno;
+    return failedErrno == ENOENT || failedErrno == ENOTDIR ? EntryLook::NoDirectory
+                                                           : EntryLook::Failed;
+  }
   int matches = 0;
   char found[256] = {};
-  while (const dirent* entry = readdir(listing)) {
+  for (;;) {
+    // readdir's end and its failure differ only in errno.
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (entry == nullptr) break;
     if (!SameIgnoringCase(entry->d_name, component, length) || length >= sizeof found) continue;
     if (++matches == 1) std::memcpy(found, entry->d_name, length);
   }
+  failedErrno = errno;
   closedir(listing);
-  if (matches != 1 || length >= room) return false;
+  if (failedErrno != 0) return EntryLook::Failed;
+  if (matches != 1 || length >= room) return EntryLook::NotFound;
   std::memcpy(out, found, length);
-  return true;
+  return EntryLook::Found;
 }
 
 }  // namespace
@@ -46,8 +60,8 @@ bool HasDriveLetter(const char* name) {
   return letter >= 'a' && letter <= 'z' && name[1] == ':';
 }
 
-bool ResolveDosName(const char* name, char* resolved, std::size_t capacity) {
-  if (capacity < 2 || HasDriveLetter(name)) return false;
+DosNameResult ResolveDosName(const char* name, char* resolved, std::size_t capacity) {
+  if (capacity < 2 || HasDriveLetter(name)) return {DosNameLook::PathMissing, 0};
   std::size_t length = 0;
   const char* at = name;
   if (IsSeparator(*at)) {
@@ -55,26 +69,38 @@ bool ResolveDosName(const char* name, char* resolved, std::size_t capacity) {
     while (IsSeparator(*at)) ++at;
   }
   resolved[length] = '\0';
+  if (*at == '\0') return {DosNameLook::FileMissing, 0};
   while (*at != '\0') {
     const char* end = at;
     while (*end != '\0' && !IsSeparator(*end)) ++end;
     const std::size_t componentLength = static_cast<std::size_t>(end - at);
     const bool dots = (componentLength == 1 && at[0] == '.') ||
                       (componentLength == 2 && at[0] == '.' && at[1] == '.');
-    if (length + componentLength + 1 > capacity) return false;
+    while (IsSeparator(*end)) ++end;
+    const bool last = *end == '\0';
+    if (length + componentLength + 1 > capacity) return {DosNameLook::PathMissing, 0};
     if (dots) {
       std::memcpy(resolved + length, at, componentLength);
-    } else if (!FindEntry(length == 0 ? "." : resolved, at, componentLength, resolved + length,
-                          capacity - length)) {
-      return false;
+    } else {
+      int failedErrno = 0;
+      switch (FindEntry(length == 0 ? "." : resolved, at, componentLength, resolved + length,
+                        capacity - length, failedErrno)) {
+        case EntryLook::Found:
+          break;
+        case EntryLook::NotFound:
+          return {last ? DosNameLook::FileMissing : DosNameLook::PathMissing, 0};
+        case EntryLook::NoDirectory:
+          return {DosNameLook::PathMissing, 0};
+        case EntryLook::Failed:
+          return {DosNameLook::LookFailed, failedErrno};
+      }
     }
     length += componentLength;
-    while (IsSeparator(*end)) ++end;
-    if (*end != '\0') resolved[length++] = '/';
+    if (!last) resolved[length++] = '/';
     resolved[length] = '\0';
     at = end;
   }
-  return length > 0;
+  return {DosNameLook::Found, 0};
 }
 
 }  // namespace quill

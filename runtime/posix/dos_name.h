@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace quill {
 
@@ -10,12 +11,27 @@ namespace quill {
 /// this system stands for.
 bool HasDriveLetter(const char* name);
 
+/// What the DOS reading of a name came to.
+enum class DosNameLook : std::uint8_t {
+  Found,        // every component matched exactly one entry
+  FileMissing,  // the directories were found; the last component was not
+  PathMissing,  // a directory of the path was not found (or is no directory)
+  LookFailed,   // a directory could not be read: whether the name exists is unknown
+};
+
+struct DosNameResult {
+  DosNameLook look = DosNameLook::FileMissing;
+  int lookErrno = 0;  // LookFailed: the errno of the call that failed
+};
+
 /// The DOS reading of `name`: '\' and '/' both separate, and each component
 /// is the one entry of its directory that matches it without regard to the
 /// case of ASCII letters ("." and ".." are taken as they are). Writes the
-/// path found to `resolved` (at most `capacity` bytes with the NUL) and
-/// returns true only when every component matched exactly one entry; a name
-/// with a drive letter has no such reading.
-bool ResolveDosName(const char* name, char* resolved, std::size_t capacity);
+/// path found to `resolved` (at most `capacity` bytes with the NUL). A
+/// component that no entry matches, or several do (which one the sysop meant
+/// cannot be told), is not found; a name with a drive letter, or longer than
+/// `capacity`, has no reading (PathMissing). A directory that cannot be read
+/// is no answer: LookFailed, with its errno.
+DosNameResult ResolveDosName(const char* name, char* resolved, std::size_t capacity);
 
 }  // namespace quill

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "tests/support/board_fixture.h"
@@ -16,27 +20,33 @@ TEST_F(DosName, BackslashesAndAnyCaseFindTheOneEntryThatMatches) {
   board_.Write("areas/Sub Dir/Files.TXT", "");
   board_.Write("twins/a.lst", "");
   board_.Write("twins/A.LST", "");
+  board_.Write("a.lst", "");
+  using enum DosNameLook;
   struct Case {
     const char* name;
-    const char* resolved;  // nullptr: no DOS reading
+    DosNameLook look;
+    const char* resolved;  // when found
   };
   const Case cases[] = {
-      {"AREAS\\COMM.LST", "areas/comm.lst"},
-      {"areas/COMM.lst", "areas/comm.lst"},
-      {"\\\\AREAS\\\\SUB DIR\\files.txt", nullptr},  // from the root: not this board
-      {"AREAS\\\\SUB DIR\\files.txt", "areas/Sub Dir/Files.TXT"},
-      {".\\AREAS\\..\\AREAS\\COMM.LST", "./areas/../areas/comm.lst"},
-      {"TWINS\\A.LST", nullptr},  // two entries match: which one is meant cannot be told
-      {"twins\\B.LST", nullptr},
-      {"AREAS\\COMM.LST\\X", nullptr},
-      {"C:\\AREAS\\COMM.LST", nullptr},
-      {"c:comm.lst", nullptr},
+      {"AREAS\\COMM.LST", Found, "areas/comm.lst"},
+      {"areas/COMM.lst", Found, "areas/comm.lst"},
+      {"\\\\AREAS\\\\SUB DIR\\files.txt", PathMissing, nullptr},  // from the root: not this board
+      {"AREAS\\\\SUB DIR\\files.txt", Found, "areas/Sub Dir/Files.TXT"},
+      {".\\AREAS\\..\\AREAS\\COMM.LST", Found, "./areas/../areas/comm.lst"},
+      // Two entries match: which one is meant cannot be told.
+      {"TWINS\\A.LST", FileMissing, nullptr},
+      {"twins\\B.LST", FileMissing, nullptr},
+      {"NODIR\\X.LST", PathMissing, nullptr},
+      {"AREAS\\COMM.LST\\X", PathMissing, nullptr},  // a file where a directory should be
+      {"A.LST\\X", PathMissing, nullptr},
+      {"C:\\AREAS\\COMM.LST", PathMissing, nullptr},
+      {"c:comm.lst", PathMissing, nullptr},
   };
   for (const Case& c : cases) {
     char resolved[80] = {};
-    const bool found = ResolveDosName(c.name, resolved, sizeof resolved);
-    EXPECT_EQ(found, c.resolved != nullptr) << c.name;
-    if (found && c.resolved != nullptr) {
+    const DosNameResult result = ResolveDosName(c.name, resolved, sizeof resolved);
+    EXPECT_EQ(result.look, c.look) << c.name;
+    if (result.look == Found && c.resolved != nullptr) {
       EXPECT_STREQ(resolved, c.resolved) << c.name;
     }
   }
@@ -49,7 +59,27 @@ TEST_F(DosName, BackslashesAndAnyCaseFindTheOneEntryThatMatches) {
 TEST_F(DosName, ANameLongerThanItsRoomHasNoReading) {
   board_.Write("areas/comm.lst", "");
   char resolved[10] = {};
-  EXPECT_FALSE(ResolveDosName("AREAS\\COMM.LST", resolved, sizeof resolved));
+  EXPECT_EQ(ResolveDosName("AREAS\\COMM.LST", resolved, sizeof resolved).look,
+            DosNameLook::PathMissing);
+}
+
+// A directory that cannot be read tells nothing of what it holds: the look
+// failed, and says why (here: no descriptor left to read it with).
+TEST_F(DosName, ADirectoryThatCannotBeReadIsNoAnswer) {
+  board_.Write("areas/comm.lst", "");
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const int lowestFree = dup(0);
+  ASSERT_GE(lowestFree, 0);
+  close(lowestFree);
+  struct rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  char resolved[80] = {};
+  const DosNameResult result = ResolveDosName("AREAS/COMM.LST", resolved, sizeof resolved);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(result.look, DosNameLook::LookFailed);
+  EXPECT_EQ(result.lookErrno, EMFILE);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "runtime/files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "runtime/posix/descriptor_wait.h"
 #include "runtime/posix/dos_name.h"
 #include "runtime/posix/errno_table.h"
 
@@ -24,6 +26,7 @@ bool NameNotFound(int errnoValue) { return errnoValue == ENOENT || errnoValue ==
 FileOutcome Interrupted() { return {FileStatus::Interrupted, DosError::None, 0}; }
 FileOutcome Failed(DosError error) { return {FileStatus::Failed, error, 0}; }
 
+// The open's error for `errnoValue`, read right after the call that failed:
 // ENOENT names a missing file, unless a directory on the path is missing.
 DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
   DosError error = DosErrorFromErrno(errnoValue, direction);
@@ -40,15 +43,30 @@ DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
   return error;
 }
 
-// A listing's identity by name, read as OpenFileForReading reads the name:
-// exactly, or else in its DOS reading.
-int StatListingName(const char* path, struct stat& status) {
-  if (stat(path, &status) == 0) return 0;
-  if (!NameNotFound(errno)) return -1;
-  char dosPath[MaxFileNameLength + 1];
-  if (!ResolveDosName(path, dosPath, sizeof dosPath)) return -1;
-  return stat(dosPath, &status);
+// The DOS reading of a name that no file has exactly, as a DOS error: None
+// with the path found in `dosPath`; FileNotFound or PathNotFound when it has
+// none; the error of a directory that could not be read otherwise (no answer
+// either way).
+DosError DosReading(const char* path, char (&dosPath)[MaxFileNameLength + 1],
+                    IoDirection direction) {
+  if (HasDriveLetter(path)) return DosError::PathNotFound;
+  const DosNameResult result = ResolveDosName(path, dosPath, sizeof dosPath);
+  switch (result.look) {
+    case DosNameLook::Found:
+      return DosError::None;
+    case DosNameLook::FileMissing:
+      return DosError::FileNotFound;
+    case DosNameLook::PathMissing:
+      return DosError::PathNotFound;
+    case DosNameLook::LookFailed:
+      break;
+  }
+  return DosErrorFromErrno(result.lookErrno, direction);
 }
+
+// Reads of a disk file never wait; a pipe's, a FIFO's, a socket's or a
+// device's may.
+bool ReadsMayWait(const struct stat& status) { return !S_ISREG(status.st_mode); }
 
 FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -75,22 +93,54 @@ void StartFileSystem() {
 FileHandle StandardInputHandle() { return STDIN_FILENO; }
 FileHandle StandardOutputHandle() { return STDOUT_FILENO; }
 
-FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
-  int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (descriptor < 0 && errno == EINTR) return Interrupted();
-  if (descriptor < 0 && NameNotFound(errno)) {
-    // The name as given does not exist: perhaps it is written as on DOS. A
-    // drive letter stands for no directory of this system.
-    if (HasDriveLetter(path)) return Failed(DosError::PathNotFound);
-    const int exactError = errno;
-    char dosPath[MaxFileNameLength + 1];
-    const bool found = ResolveDosName(path, dosPath, sizeof dosPath);
-    if (found) descriptor = open(dosPath, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (found && descriptor < 0 && errno == EINTR) return Interrupted();
-    // Neither reading exists: the error is the exact name's.
-    if (!found || (descriptor < 0 && NameNotFound(errno))) errno = exactError;
+namespace {
+
+// Non-blocking: the open of a FIFO that has no writer yet would wait where
+// no request can wake it. The wait is made apart (WaitForInput).
+constexpr int ReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+// A FIFO whose wait for a writer a request cut short: kept open for the
+// open that is repeated, since closing it would lose a writer that came
+// meanwhile, and the bytes it left.
+struct WaitingFifo {
+  int descriptor = -1;
+  char path[MaxFileNameLength + 1] = {};
+};
+WaitingFifo waitingFifo;
+
+// The descriptor of the file named `path` as it stands, or else as DOS
+// reads it.
+FileOutcome OpenByName(const char* path, int& descriptor) {
+  if (waitingFifo.descriptor >= 0) {
+    descriptor = waitingFifo.descriptor;
+    waitingFifo.descriptor = -1;
+    if (std::strcmp(waitingFifo.path, path) == 0) return {};
+    close(descriptor);
   }
-  if (descriptor < 0) return Failed(OpenError(errno, path, IoDirection::Read));
+  descriptor = open(path, ReadFlags);
+  if (descriptor >= 0) return {};
+  const int exactErrno = errno;
+  if (exactErrno == EINTR) return Interrupted();
+  if (!NameNotFound(exactErrno)) return Failed(DosErrorFromErrno(exactErrno, IoDirection::Read));
+  // The name as given does not exist: perhaps it is written as on DOS. That
+  // reading says which error a missing name is (2, or 3 for a missing
+  // directory, whichever separator the name uses).
+  char dosPath[MaxFileNameLength + 1];
+  const DosError reading = DosReading(path, dosPath, IoDirection::Read);
+  if (reading != DosError::None) return Failed(reading);
+  descriptor = open(dosPath, ReadFlags);
+  if (descriptor >= 0) return {};
+  const int dosErrno = errno;
+  if (dosErrno == EINTR) return Interrupted();
+  return Failed(DosErrorFromErrno(dosErrno, IoDirection::Read));
+}
+
+}  // namespace
+
+FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
+  int descriptor = -1;
+  const FileOutcome named = OpenByName(path, descriptor);
+  if (named.status != FileStatus::Done) return named;
   // A directory opens for reading on POSIX, but is no file to read. The
   // same look tells the file's identity.
   struct stat status {};
@@ -99,37 +149,62 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
     close(descriptor);
     return Failed(DosError::AccessDenied);
   }
+  // A FIFO is open once a writer is there, as a blocking open would have it;
+  // the wait for one wakes at once for a request.
+  if (!looked || S_ISFIFO(status.st_mode)) {
+    const FileOutcome waited = WaitForInput(descriptor);
+    if (waited.status == FileStatus::Interrupted) {
+      waitingFifo.descriptor = descriptor;
+      std::strcpy(waitingFifo.path, path);
+      return waited;
+    }
+    if (waited.status != FileStatus::Done) {
+      close(descriptor);
+      return waited;
+    }
+  }
   opened.handle = descriptor;
   opened.identified = looked;
+  opened.waits = !looked || ReadsMayWait(status);
   if (looked) opened.identity = IdentityOf(status);
   return {};
 }
 
 FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   // No O_TRUNC: whatever the name leads to by now is only cut once the caller
-  // has seen which file it is.
+  // has seen which file it is. Each errno is taken right after its call:
+  // the DOS reading's own calls may leave another behind.
   int descriptor = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (descriptor < 0 && errno == EINTR) return Interrupted();
-  if (descriptor < 0 && errno == ENOENT && !HasDriveLetter(path)) {
-    // A board moved from DOS has its file under the name in capitals.
+  int openErrno = descriptor < 0 ? errno : 0;
+  if (openErrno == EINTR) return Interrupted();
+  if (openErrno == ENOENT && !HasDriveLetter(path)) {
+    // A board moved from DOS has its file under the name in capitals. A
+    // reading that cannot be made is no answer: the file might be there.
     char dosPath[MaxFileNameLength + 1];
-    if (ResolveDosName(path, dosPath, sizeof dosPath) && std::strcmp(dosPath, path) != 0) {
+    const DosError reading = DosReading(path, dosPath, IoDirection::Write);
+    if (reading == DosError::None && std::strcmp(dosPath, path) != 0) {
       descriptor = open(dosPath, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-      if (descriptor < 0 && errno == EINTR) return Interrupted();
+      openErrno = descriptor < 0 ? errno : 0;
+      if (openErrno == EINTR) return Interrupted();
+    } else if (reading != DosError::None && reading != DosError::FileNotFound &&
+               reading != DosError::PathNotFound) {
+      return Failed(reading);
     }
-    if (descriptor < 0 && errno == ENOENT) {
+    if (openErrno == ENOENT) {
       // Made here only if still missing (O_EXCL), so that a file made is
       // known to be new. A name that is there after all (one that appeared
       // meanwhile, or a link to a file not yet made) is opened as it stands.
       descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+      openErrno = descriptor < 0 ? errno : 0;
       opened.created = descriptor >= 0;
-      if (descriptor < 0 && errno == EEXIST) {
+      if (openErrno == EEXIST) {
         descriptor = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+        openErrno = descriptor < 0 ? errno : 0;
       }
-      if (descriptor < 0 && errno == EINTR) return Interrupted();
+      if (openErrno == EINTR) return Interrupted();
     }
   }
-  if (descriptor < 0) return Failed(OpenError(errno, path, IoDirection::Write));
+  if (descriptor < 0) return Failed(OpenError(openErrno, path, IoDirection::Write));
   struct stat status {};
   opened.handle = descriptor;
   opened.identified = fstat(descriptor, &status) == 0;
@@ -152,23 +227,48 @@ DosError CutFileToZero(FileHandle handle) {
 // /dev/tty is a file like any other here: CON is DOS's, and Windows'.
 bool NamesTheConsole(const char*) { return false; }
 
+bool HandleMayWait(FileHandle handle) {
+  struct stat status {};
+  return fstat(Descriptor(handle), &status) != 0 || ReadsMayWait(status);
+}
+
+FileOutcome WaitForInput(FileHandle handle) {
+  int failedErrno = 0;
+  switch (WaitForDescriptor(Descriptor(handle), POLLIN, -1, WakeFor::StopOrRedraw, failedErrno)) {
+    case DescriptorWait::Ready:
+    case DescriptorWait::TimedOut:
+      break;
+    case DescriptorWait::Interrupted:
+      return Interrupted();
+    case DescriptorWait::Failed:
+      return Failed(DosErrorFromErrno(failedErrno, IoDirection::Read));
+  }
+  return {};
+}
+
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
   const ssize_t count = read(Descriptor(handle), bytes, capacity);
   if (count >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
-  if (errno == EINTR) return Interrupted();
-  return Failed(DosErrorFromErrno(errno, IoDirection::Read));
+  const int readErrno = errno;
+  if (readErrno == EINTR) return Interrupted();
+  if (readErrno == EAGAIN || readErrno == EWOULDBLOCK) return {FileStatus::NotReady, DosError::None, 0};
+  return Failed(DosErrorFromErrno(readErrno, IoDirection::Read));
 }
 
 FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t count) {
   const ssize_t written = write(Descriptor(handle), bytes, count);
   if (written >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(written)};
-  if (errno == EINTR) return Interrupted();
-  return Failed(DosErrorFromErrno(errno, IoDirection::Write));
+  const int writeErrno = errno;
+  if (writeErrno == EINTR) return Interrupted();
+  return Failed(DosErrorFromErrno(writeErrno, IoDirection::Write));
 }
 
 DosError CloseFileHandle(FileHandle handle, IoDirection direction) {
   // EINTR: the descriptor is closed on Linux all the same.
-  if (close(Descriptor(handle)) != 0 && errno != EINTR) return DosErrorFromErrno(errno, direction);
+  if (close(Descriptor(handle)) != 0) {
+    const int closeErrno = errno;
+    if (closeErrno != EINTR) return DosErrorFromErrno(closeErrno, direction);
+  }
   return DosError::None;
 }
 
@@ -179,12 +279,20 @@ DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
   return DosError::None;
 }
 
-bool IdentifyNamedFile(const char* path, FileIdentity& identity) {
+DosError IdentifyNamedFile(const char* path, FileIdentity& identity) {
   struct stat status {};
-  const int looked = path[0] == '\0' ? fstat(STDIN_FILENO, &status) : StatListingName(path, status);
-  if (looked != 0) return false;
+  if (path[0] == '\0') {
+    if (fstat(STDIN_FILENO, &status) != 0) return DosErrorFromErrno(errno, IoDirection::Read);
+  } else if (stat(path, &status) != 0) {
+    const int exactErrno = errno;
+    if (!NameNotFound(exactErrno)) return DosErrorFromErrno(exactErrno, IoDirection::Read);
+    char dosPath[MaxFileNameLength + 1];
+    const DosError reading = DosReading(path, dosPath, IoDirection::Read);
+    if (reading != DosError::None) return reading;
+    if (stat(dosPath, &status) != 0) return DosErrorFromErrno(errno, IoDirection::Read);
+  }
   identity = IdentityOf(status);
-  return true;
+  return DosError::None;
 }
 
 }  // namespace quill

@@ -4,15 +4,19 @@
 // has them (SIGPWR, SIGSTKFLT), each under its own #ifdef.
 #include "runtime/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "runtime/posix/descriptor_wait.h"
 #include "runtime/posix/errno_table.h"
 #include "runtime/posix/terminal_session.h"
 #include "runtime/stop_request.h"
@@ -26,21 +30,62 @@ namespace {
 // Everything below is read by signal handlers; it is written only while
 // those signals are blocked or before the handlers are installed.
 int terminalHandle = -1;
+// The terminal again, opened by the program itself and non-blocking: the
+// console writes through it, so that a terminal that takes nothing (Ctrl-S,
+// a pseudo-terminal nobody reads) never holds a write longer than its
+// caller waits. The shared descriptor stays blocking for every other
+// process on it. -1 where the terminal cannot be opened again (another
+// user's, no /proc): the shared descriptor is written, with a wait first.
+int privateWriter = -1;
 bool sessionActive = false;
 bool typedInputActive = false;
 bool haveSavedSettings = false;
 struct termios savedSettings {};
 
+// How long a signal's restore waits, in all, for a terminal that takes
+// nothing: the time the end of a run waits after a stop request.
+constexpr int RestoreWaitMs = 2000;
+
+// Signal-safe: poll and write only. Each write waits first until the
+// terminal takes bytes, for at most what is left of the restore's time.
 void WriteRestoreSequence() {
   const RestoreText restore = CurrentRestoreSequence();
   const char* text = restore.text;
   std::size_t length = restore.length;
-  while (length > 0) {
-    ssize_t written = write(terminalHandle, text, length);
+  const int target = privateWriter >= 0 ? privateWriter : terminalHandle;
+  int waitLeftMs = RestoreWaitMs;
+  while (length > 0 && waitLeftMs > 0) {
+    struct pollfd terminal {};
+    terminal.fd = target;
+    terminal.events = POLLOUT;
+    const int ready = poll(&terminal, 1, 100);
+    waitLeftMs -= 100;
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0 || (terminal.revents & POLLOUT) == 0) continue;
+    const ssize_t written = write(target, text, length);
+    if (written < 0 && (errno == EAGAIN || errno == EINTR)) continue;
     if (written <= 0) return;
     text += written;
     length -= static_cast<std::size_t>(written);
   }
+}
+
+// The terminal on `descriptor` opened once more, non-blocking, when the
+// description opened is the very same terminal (its device number); -1
+// otherwise.
+int OpenPrivateWriter(int descriptor) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+  const int writer = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (writer < 0) return -1;
+  struct stat opened {};
+  struct stat shared {};
+  if (fstat(writer, &opened) != 0 || fstat(descriptor, &shared) != 0 ||
+      !S_ISCHR(opened.st_mode) || opened.st_rdev != shared.st_rdev) {
+    close(writer);
+    return -1;
+  }
+  return writer;
 }
 
 int SetSettings(const struct termios& settings) {
@@ -85,15 +130,17 @@ void ResumeTerminalSession() {
   if (sessionActive) ApplySessionSettings();
 }
 
-void BeginTerminalSession(FileHandle handle) {
+FileHandle BeginTerminalSession(FileHandle handle) {
   SignalBlock block;
   terminalHandle = static_cast<int>(handle);
+  privateWriter = OpenPrivateWriter(terminalHandle);
   haveSavedSettings = tcgetattr(terminalHandle, &savedSettings) == 0;
   ClearRestoreSequence();
   sessionActive = true;
   typedInputActive = false;
   ApplySessionSettings();
   InstallSessionSignals();
+  return privateWriter >= 0 ? privateWriter : handle;
 }
 
 DosError EndTerminalSession() {
@@ -105,6 +152,8 @@ DosError EndTerminalSession() {
       restoreErrno == 0 ? DosError::None : DosErrorFromErrno(restoreErrno, IoDirection::Write);
   sessionActive = false;
   UninstallSessionSignals();
+  if (privateWriter >= 0) close(privateWriter);
+  privateWriter = -1;
   return error;
 }
 
@@ -145,36 +194,56 @@ std::uint8_t TerminalNormalAttribute(FileHandle) { return LightGreyOnBlack; }
 FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count) {
   const ssize_t written = write(static_cast<int>(handle), bytes, count);
   if (written >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(written)};
-  if (written < 0 && errno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
-  // Another process made the terminal non-blocking: a stopped terminal
-  // answers so instead of holding the write.
-  if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+  const int writeErrno = errno;
+  if (writeErrno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
+  // A non-blocking terminal (the program's own writer, or one another
+  // process made so) that takes nothing now answers so.
+  if (writeErrno == EAGAIN || writeErrno == EWOULDBLOCK) {
     return {FileStatus::NotReady, DosError::None, 0};
   }
-  return {FileStatus::Failed, DosErrorFromErrno(errno, IoDirection::Write), 0};
+  return {FileStatus::Failed, DosErrorFromErrno(writeErrno, IoDirection::Write), 0};
 }
 
 bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs) {
-  while (waitLeftMs > 0) {
-    struct pollfd target {};
-    target.fd = static_cast<int>(handle);
-    target.events = POLLOUT;
-    const std::int64_t start = MonotonicUs() / 1000;
-    const int ready = poll(&target, 1, waitLeftMs);
-    const std::int64_t spent = MonotonicUs() / 1000 - start;
-    waitLeftMs = spent >= waitLeftMs ? 0 : waitLeftMs - static_cast<int>(spent);
-    if (ready > 0) return (target.revents & POLLOUT) != 0;
-    if (ready == 0) return false;
-    if (errno != EINTR) return false;
+  const bool bounded = waitLeftMs >= 0;
+  for (;;) {
+    const std::int64_t startUs = MonotonicUs();
+    int failedErrno = 0;
+    // Unbounded: a stop request wakes the wait (the caller then waits
+    // bounded). Bounded: the stop is already known; only the time ends it.
+    const DescriptorWait waited =
+        WaitForDescriptor(static_cast<int>(handle), POLLOUT, bounded ? waitLeftMs : -1,
+                          bounded ? WakeFor::Nothing : WakeFor::Stop, failedErrno);
+    if (bounded) {
+      const std::int64_t spentMs = (MonotonicUs() - startUs) / 1000;
+      waitLeftMs = spentMs >= waitLeftMs ? 0 : waitLeftMs - static_cast<int>(spentMs);
+    }
+    if (waited == DescriptorWait::Ready) return true;
+    if (waited == DescriptorWait::Interrupted && !bounded) return false;
+    if (waited != DescriptorWait::Interrupted || waitLeftMs == 0) return false;
   }
-  return false;
 }
 
 FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
-  const ssize_t got = read(static_cast<int>(handle), &key, 1);
-  if (got >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(got)};
-  if (errno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
-  return {FileStatus::Failed, DosErrorFromErrno(errno, IoDirection::Read), 0};
+  for (;;) {
+    // The key wait wakes for every request, also one that came between
+    // two keys typed fast or just before the wait.
+    int failedErrno = 0;
+    const DescriptorWait waited = WaitForDescriptor(static_cast<int>(handle), POLLIN, -1,
+                                                    WakeFor::StopOrRedraw, failedErrno);
+    if (waited == DescriptorWait::Interrupted) return {FileStatus::Interrupted, DosError::None, 0};
+    if (waited == DescriptorWait::Failed) {
+      return {FileStatus::Failed, DosErrorFromErrno(failedErrno, IoDirection::Read), 0};
+    }
+    const ssize_t got = read(static_cast<int>(handle), &key, 1);
+    if (got >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(got)};
+    const int readErrno = errno;
+    if (readErrno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
+    // Another process made the terminal non-blocking: waited on, as a
+    // blocking read waits.
+    if (readErrno == EAGAIN || readErrno == EWOULDBLOCK) continue;
+    return {FileStatus::Failed, DosErrorFromErrno(readErrno, IoDirection::Read), 0};
+  }
 }
 
 // SIGWINCH tells (signals.cc).
@@ -184,12 +253,19 @@ bool TerminalSizeChanged(FileHandle) { return false; }
 // none.
 bool KeyboardReachable(FileHandle) { return true; }
 
-bool TerminalKeyWaiting(FileHandle handle, int waitMs) {
-  struct pollfd source {};
-  source.fd = static_cast<int>(handle);
-  source.events = POLLIN;
-  // A signal meanwhile: the key is taken as it stands, and the signal acted on.
-  return poll(&source, 1, waitMs) > 0 && (source.revents & POLLIN) != 0;
+FileStatus TerminalKeyWaiting(FileHandle handle, int waitMs) {
+  int failedErrno = 0;
+  switch (WaitForDescriptor(static_cast<int>(handle), POLLIN, waitMs, WakeFor::StopOrRedraw,
+                            failedErrno)) {
+    case DescriptorWait::Ready:
+      return FileStatus::Done;
+    case DescriptorWait::Interrupted:
+      return FileStatus::Interrupted;
+    case DescriptorWait::TimedOut:
+    case DescriptorWait::Failed:
+      break;
+  }
+  return FileStatus::NotReady;
 }
 
 std::int64_t MonotonicUs() {

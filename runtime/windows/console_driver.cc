@@ -1,5 +1,6 @@
 #include "runtime/windows/console_driver.h"
 
+#include "runtime/stop_request.h"
 #include "runtime/terminal.h"
 #include "runtime/text_mode.h"
 

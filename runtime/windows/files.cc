@@ -175,6 +175,11 @@ bool NamesTheConsole(const char* path) {
   return path[3] == '\0' || (path[3] == ':' && path[4] == '\0');
 }
 
+// The read itself waits for a pipe (WaitForPipe, with the break's event);
+// a console is read as the keyboard.
+bool HandleMayWait(FileHandle) { return false; }
+FileOutcome WaitForInput(FileHandle) { return {}; }
+
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
   const HANDLE file = ToHandle(handle);
   if (file == GetStdHandle(STD_INPUT_HANDLE) && GetFileType(file) == FILE_TYPE_PIPE) {
@@ -219,20 +224,28 @@ DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
 }
 
 // Windows reads every name as DOS does (either separator, any case): the
-// name as given is its DOS reading.
-bool IdentifyNamedFile(const char* path, FileIdentity& identity) {
+// name as given is its DOS reading. Only a disk file has an identity that a
+// name can share: a console or a pipe gets one that no file has.
+DosError IdentifyNamedFile(const char* path, FileIdentity& identity) {
+  HANDLE file = INVALID_HANDLE_VALUE;
   if (path[0] == '\0') {
-    // Standard input, when a listing's name is empty; only a disk file has an
-    // identity that a name can share.
-    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    return input != INVALID_HANDLE_VALUE && input != nullptr && IsDiskFile(input) &&
-           IdentifyDiskFile(input, identity);
+    file = GetStdHandle(STD_INPUT_HANDLE);
+    if (file == INVALID_HANDLE_VALUE || file == nullptr) {
+      identity = {NotOnADisk, 0, 0};
+      return DosError::None;
+    }
+  } else {
+    file = OpenToLookAt(path);
+    if (file == INVALID_HANDLE_VALUE) return DosErrorFromWindows(GetLastError());
   }
-  const HANDLE file = OpenToLookAt(path);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool known = IsDiskFile(file) && IdentifyDiskFile(file, identity);
-  CloseHandle(file);
-  return known;
+  DosError error = DosError::None;
+  if (!IsDiskFile(file)) {
+    identity = {NotOnADisk, 0, 0};
+  } else if (!IdentifyDiskFile(file, identity)) {
+    error = DosErrorFromWindows(GetLastError());
+  }
+  if (path[0] != '\0') CloseHandle(file);
+  return error;
 }
 
 }  // namespace quill

@@ -36,8 +36,8 @@ class WindowsFiles : public testing::BoardTest {
   static bool NameTheList(const char* name) {
     FileIdentity list;
     FileIdentity listing;
-    return IdentifyNamedFile("pcbfiles.lst", list) && IdentifyNamedFile(name, listing) &&
-           list == listing;
+    return IdentifyNamedFile("pcbfiles.lst", list) == DosError::None &&
+           IdentifyNamedFile(name, listing) == DosError::None && list == listing;
   }
 };
 
@@ -87,7 +87,7 @@ TEST_F(WindowsFiles, SameFileIsFoundThroughAnyNameAndLockedFilesAreDenied) {
     TextFile listing;
     OpenRead(listing, name);
     ASSERT_EQ(TakeIoResult(), DosError::None) << name;
-    EXPECT_TRUE(IsSameFile(listing, list)) << name;
+    EXPECT_TRUE(MayBeSameFile(listing, list)) << name;
     CloseText(listing);
     EXPECT_TRUE(NameTheList(name)) << name;
   }

@@ -149,7 +149,7 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
 
 // Nothing tells when a pipe that takes nothing will take bytes again.
 bool WaitUntilTerminalTakes(FileHandle, int& waitLeftMs) {
-  waitLeftMs = 0;
+  if (waitLeftMs > 0) waitLeftMs = 0;
   return false;
 }
 
@@ -253,7 +253,7 @@ bool KeyboardReachable(FileHandle) {
 
 // The console gives no escape sequences for cursor and function keys (they
 // give no characters at all): an Escape key is always one of its own.
-bool TerminalKeyWaiting(FileHandle, int) { return false; }
+FileStatus TerminalKeyWaiting(FileHandle, int) { return FileStatus::NotReady; }
 
 std::int64_t MonotonicUs() {
   LARGE_INTEGER frequency{};
@@ -294,7 +294,8 @@ void InstallSignalHandlers(bool endingSignalsToo) {
   static_cast<void>(SetConsoleCtrlHandler(OnControlEvent, TRUE));
 }
 
-void BeginTerminalSession(FileHandle handle) {
+// The console's writes never block as a stopped terminal's do.
+FileHandle BeginTerminalSession(FileHandle handle) {
   session = Session{};
   session.output = ToHandle(handle);
   GetConsoleMode(session.output, &session.savedOutputMode);
@@ -306,6 +307,7 @@ void BeginTerminalSession(FileHandle handle) {
   ApplyInputMode();
   BeginConsoleDrawing(session.output);
   SetUnhandledExceptionFilter(OnFault);
+  return handle;
 }
 
 DosError EndTerminalSession() {

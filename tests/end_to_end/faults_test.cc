@@ -87,11 +87,11 @@ TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
                         Case{"a.lst/x", ErrorNumber(DosError::PathNotFound)},
                         Case{"none.lst", ErrorNumber(DosError::FileNotFound)},
                         Case{"./pcbfiles.lst", ErrorNumber(DosError::AccessDenied)},
-                        // Names written on DOS: a DOS reading that finds no
-                        // single file keeps the exact name's error; a drive
-                        // letter is path not found.
+                        // Names written on DOS: no single file is not found;
+                        // a missing directory, whichever separator, and a
+                        // drive letter are path not found, as on DOS.
                         Case{"TWINS\\a.Lst", ErrorNumber(DosError::FileNotFound)},
-                        Case{"NODIR\\X.LST", ErrorNumber(DosError::FileNotFound)},
+                        Case{"NODIR\\X.LST", ErrorNumber(DosError::PathNotFound)},
                         Case{"C:\\PCB\\A.LST", ErrorNumber(DosError::PathNotFound)},
                         Case{"PCBFILES.LST", ErrorNumber(DosError::AccessDenied)}}) {
     board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));

@@ -36,7 +36,8 @@ class TypedListing : public ::testing::Test {
 
 struct TypedKeysCase {
   const char* name;
-  std::vector<std::string> keys;  // tmux key names; "=text" is text typed as it stands
+  // tmux key names; "=text" is text typed as it stands, "#hex" raw bytes
+  std::vector<std::string> keys;
   std::string typedRow;           // the row below "Adding  to pcbfiles.lst"
   std::string listed;             // what the list holds after the empty area's heading
 };
@@ -57,11 +58,28 @@ const TypedKeysCase typedKeysCases[] = {
      {"=ab", "Left", "Up", "Home", "F1", "F5", "M-x", "=c", "Enter", "C-z"},
      "abc",
      "abc\r\n"},
-    {"a lone Escape key is a key",
-     {"=a", "Escape", "=b", "Enter", "C-z"},
-     "a\u2190b",
-     "a\x1b"
-     "b\r\n"},
+    // What the line stores is what its row shows, byte for byte: a key that
+    // the screen would not show as one glyph rings the bell and is dropped.
+    {"a lone Escape key rings the bell", {"=a", "Escape", "=b", "Enter", "C-z"}, "ab", "ab\r\n"},
+    {"a control key rings the bell and Backspace erases what is shown",
+     {"=ab", "C-g", "BSpace", "=c", "Tab", "=d", "Enter", "C-z"},
+     "acd",
+     "acd\r\n"},
+    // ♪ • ◘ → are 0x0D 0x07 0x08 0x1A in code page 437: glyphs on a DOS
+    // screen, but stored they would end a line, ring, erase or end the area.
+    {"glyphs whose byte is a control code are refused",
+     {"=one\u266atwo\u2022three\u25d8four\u2192five", "Enter", "C-z"},
+     "onetwothreefourfive",
+     "onetwothreefourfive\r\n"},
+    // A terminal's answer to a query (OSC, up to BEL or ST) and a DCS are
+    // dropped whole; an overlong UTF-8 form is no character.
+    {"terminal strings and overlong forms are dropped",
+     {"#1b 5d 32 3b 74 65 78 74 07", "#1b 50 71 1b 5c", "#e0 83 a9", "=ok", "Enter", "C-z"},
+     "ok",
+     "ok\r\n"},
+    // Keys right behind an Escape are never taken into a sequence.
+    {"Escape then Enter at once", {"=a", "Escape Enter", "C-z"}, "a", "a\r\n"},
+    {"Escape then Ctrl-D at once", {"=a", "Escape C-d"}, "a", "a"},
 };
 
 void PrintTo(const TypedKeysCase& c, std::ostream* out) { *out << c.name; }
@@ -74,7 +92,9 @@ TEST_P(TypedKeys, AreShownErasedAndEndedAsOnDos) {
   ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst")) << c.name;
   ASSERT_TRUE(session.WaitUntilProgramWaits()) << c.name;
   for (const std::string& keys : c.keys) {
-    session.SendKeys(keys.starts_with("=") ? "-l " + ShellQuote(keys.substr(1)) : keys);
+    session.SendKeys(keys.starts_with("=")   ? "-l " + ShellQuote(keys.substr(1))
+                     : keys.starts_with("#") ? "-H " + keys.substr(1)
+                                             : keys);
     // An Escape key is one of its own once nothing follows it for a while.
     std::this_thread::sleep_for(std::chrono::milliseconds(keys == "Escape" ? 400 : 50));
   }

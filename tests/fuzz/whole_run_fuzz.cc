@@ -85,7 +85,7 @@ constexpr KnownPath KnownPaths[] = {
     {"B.Lst", ListingName::B},
     {"ADIR", ListingName::Directory},
     {"PCBFILES.LST", ListingName::TheList},
-    {"NODIR\\X.LST", ListingName::Missing},  // the exact name's error: not found
+    {"NODIR\\X.LST", ListingName::NoDirectory},  // as on DOS: path not found
 };
 
 struct Area {

@@ -1,0 +1,50 @@
+#include "runtime/posix/descriptor_wait.h"
+
+#include <poll.h>
+#include <signal.h>
+
+#include <cerrno>
+
+#include "runtime/stop_request.h"
+
+namespace quill {
+
+namespace {
+
+bool RequestWaiting(WakeFor wake) {
+  if (wake == WakeFor::Nothing) return false;
+  return StopRequested() || (wake == WakeFor::StopOrRedraw && terminalRedrawRequested.load() != 0);
+}
+
+}  // namespace
+
+DescriptorWait WaitForDescriptor(int descriptor, short events, int timeoutMs, WakeFor wake,
+                                 int& failedErrno) {
+  sigset_t all;
+  sigset_t previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  DescriptorWait result = DescriptorWait::Interrupted;
+  if (!RequestWaiting(wake)) {
+    struct pollfd target {};
+    target.fd = descriptor;
+    target.events = events;
+    struct timespec limit {};
+    limit.tv_sec = timeoutMs / 1000;
+    limit.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+    // The signals held until now arrive inside ppoll, and cut it short.
+    const int ready = ppoll(&target, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    if (ready > 0) {
+      result = DescriptorWait::Ready;
+    } else if (ready == 0) {
+      result = DescriptorWait::TimedOut;
+    } else if (errno != EINTR) {
+      failedErrno = errno;
+      result = DescriptorWait::Failed;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return result;
+}
+
+}  // namespace quill

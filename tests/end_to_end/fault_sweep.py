@@ -1,0 +1,343 @@
+#!/usr/bin/env python3
+"""Fault-injection sweep of the built program.
+
+Runs the program on a few boards, failing one system call of the run at a
+time (each occurrence after the program's start, strace's `when=N`) with a
+handful of errnos, in batch and in a pseudo-terminal, and checks after every
+run that no input changed, that the list is a prefix of the complete list,
+that the exit is a documented number at a documented location, and that the
+run ended in time. Prints its counts; exits 1 on any violation, with the
+command that reproduces it.
+
+usage: fault_sweep.py PROGRAM INSTANT_PAUSES_SO README
+"""
+import concurrent.futures
+import fcntl
+import os
+import pty
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+
+ERRNOS = ["EIO", "ENOSPC", "EINTR", "EAGAIN", "EACCES", "EMFILE", "ENOMEM", "EFBIG"]
+# The calls through which the program decides on and moves its files and its
+# screen: every occurrence gets every errno. Any other call (the signals'
+# setup, the memory's) gets one errno an occurrence, in turn.
+EVERY_ERRNO = {
+    "openat", "newfstatat", "fstat", "statx", "getdents64", "read", "write", "close",
+    "ftruncate", "ppoll", "poll", "ioctl", "fcntl", "pread64",
+}
+DOCUMENTED_EXITS = {0, 2, 3, 4, 5, 101, 103, 104, 105, 255} | set(range(150, 163))
+RUN_LIMIT_S = 20
+SKIP = 77
+
+
+def crlf(*lines):
+    return "".join(line + "\r\n" for line in lines).encode()
+
+
+# Each board: its files (bytes; None makes a FIFO), the shell's redirections
+# around the program, and links made after the files.
+BOARDS = {
+    "plain": {
+        "files": {"areas/one.lst": b"FILE1.ZIP  one\r\n", "areas/two.lst": b"FILE2.ZIP  two\r\n",
+                  "input": b"typed\r\n\x1a",
+                  "pcbfile.cfg": crlf("areas/one.lst", "One", "AREAS\\TWO.LST", "Two", "", "In")},
+        "links": [], "stdin": "input", "stdout": "screen.out"},
+    "list-linked-to-a-listing": {
+        "files": {"areas/one.lst": b"FILE1.ZIP  one\r\n", "areas/two.lst": b"FILE2.ZIP  two\r\n",
+                  "pcbfile.cfg": crlf("AREAS/ONE.LST", "One", "AREAS/TWO.LST", "Two")},
+        "links": [("hard", "areas/two.lst", "pcbfiles.lst")], "stdin": "/dev/null",
+        "stdout": "screen.out"},
+    "list-linked-to-the-configuration": {
+        "files": {"a.lst": b"FILE1.ZIP  one\r\n", "pcbfile.cfg": crlf("a.lst", "A")},
+        "links": [("soft", "pcbfile.cfg", "pcbfiles.lst")], "stdin": "/dev/null",
+        "stdout": "screen.out"},
+    "list-is-standard-output": {
+        "files": {"a.lst": b"FILE1.ZIP  one\r\n", "pcbfile.cfg": crlf("a.lst", "A")},
+        "links": [], "stdin": "/dev/null", "stdout": "pcbfiles.lst"},
+    "dos-board": {
+        "files": {"AREAS/ONE.LST": b"FILE1.ZIP  one\r\n", "PCBFILES.LST": b"old list\r\n",
+                  "PCBFILE.CFG": crlf("AREAS\\ONE.LST", "One")},
+        "links": [], "stdin": "/dev/null", "stdout": "screen.out"},
+    "fifo-listing": {
+        "files": {"a.lst": b"FILE1.ZIP  one\r\n", "fifo.lst": None,
+                  "pcbfile.cfg": crlf("a.lst", "A", "fifo.lst", "Fed")},
+        "links": [], "stdin": "/dev/null", "stdout": "screen.out",
+        "feed": ("fifo.lst", b"FED.ZIP  through a FIFO\r\n")},
+}
+# A terminal reads no keyboard here: the boards without an empty-path area.
+PTY_BOARDS = ["list-linked-to-a-listing", "dos-board", "fifo-listing"]
+
+
+def documented_locations(readme):
+    text = open(readme, encoding="utf-8").read()
+    return set(re.findall(r"^\| ([0-9A-F]{4}:[0-9A-F]{4}) \|", text, re.M))
+
+
+def make_board(spec, directory):
+    for name, data in spec["files"].items():
+        path = os.path.join(directory, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if data is None:
+            os.mkfifo(path)
+        else:
+            with open(path, "wb") as f:
+                f.write(data)
+    for kind, target, name in spec["links"]:
+        path = os.path.join(directory, name)
+        if kind == "hard":
+            os.link(os.path.join(directory, target), path)
+        else:
+            os.symlink(target, path)
+
+
+def snapshot(directory, spec):
+    """Every input's bytes: the board's files but the list and the screen."""
+    files = {}
+    for name, data in spec["files"].items():
+        if data is not None and name.lower() != "pcbfiles.lst":
+            files[name] = open(os.path.join(directory, name), "rb").read()
+    return files
+
+
+def read_or_none(path):
+    try:
+        return open(path, "rb").read()
+    except OSError:
+        return None
+
+
+def list_path(directory):
+    for name in ("pcbfiles.lst", "PCBFILES.LST"):
+        if os.path.lexists(os.path.join(directory, name)):
+            return os.path.join(directory, name)
+    return os.path.join(directory, "pcbfiles.lst")
+
+
+class Run:
+    def __init__(self, code, signal_number, output, timed_out, trace):
+        self.code, self.signal, self.output = code, signal_number, output
+        self.timed_out, self.trace = timed_out, trace
+
+
+def feeder(directory, spec):
+    """A writer for the FIFO listing, started before the program."""
+    if "feed" not in spec:
+        return None
+    name, data = spec["feed"]
+    return subprocess.Popen(["/bin/sh", "-c", 'exec 3>"$1"; printf "%s" "$2" >&3', "feed",
+                             name, data.decode()], cwd=directory, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def strace_command(program, trace_file, inject):
+    command = ["strace", "-qq", "-o", trace_file]
+    if inject is None:
+        command += ["-e", "trace=all"]
+    else:
+        call, errno_name, when = inject
+        command += ["-e", "trace=" + call, "-e",
+                    "inject=%s:error=%s:when=%d" % (call, errno_name, when)]
+    return command + [program]
+
+
+def run_batch(directory, spec, command, env):
+    stdin = open(os.path.join(directory, spec["stdin"]) if spec["stdin"] != "/dev/null"
+                 else os.devnull, "rb")
+    out_path = os.path.join(directory, spec["stdout"])
+    stdout = open(out_path, "ab" if os.path.exists(out_path) else "wb")
+    writer = feeder(directory, spec)
+    try:
+        process = subprocess.Popen(command, cwd=directory, stdin=stdin, stdout=stdout,
+                                   stderr=subprocess.DEVNULL, env=env)
+        try:
+            process.wait(RUN_LIMIT_S)
+            timed_out = False
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            timed_out = True
+    finally:
+        stdin.close()
+        stdout.close()
+        if writer is not None:
+            writer.kill()
+            writer.wait()
+    output = read_or_none(out_path) or b""
+    code = process.returncode
+    return (code if code >= 0 else None), (-code if code < 0 else 0), output, timed_out
+
+
+def run_pty(directory, spec, command, env):
+    master, slave = pty.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    writer = feeder(directory, spec)
+    captured = bytearray()
+    process = subprocess.Popen(command, cwd=directory, stdin=slave, stdout=slave,
+                               stderr=subprocess.DEVNULL, env=env, start_new_session=True)
+    os.close(slave)
+
+    def drain():
+        while True:
+            try:
+                ready, _, _ = select.select([master], [], [], 0.2)
+                if ready:
+                    chunk = os.read(master, 65536)
+                    if not chunk:
+                        return
+                    captured.extend(chunk)
+                elif process.poll() is not None:
+                    return
+            except OSError:
+                return
+
+    reader = threading.Thread(target=drain)
+    reader.start()
+    try:
+        process.wait(RUN_LIMIT_S)
+        timed_out = False
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        timed_out = True
+    reader.join()
+    os.close(master)
+    if writer is not None:
+        writer.kill()
+        writer.wait()
+    code = process.returncode
+    return (code if code >= 0 else None), (-code if code < 0 else 0), bytes(captured), timed_out
+
+
+def run_once(program, env, name, mode, inject):
+    spec = BOARDS[name]
+    directory = tempfile.mkdtemp(prefix="sweep-")
+    try:
+        make_board(spec, directory)
+        before = snapshot(directory, spec)
+        old_list = read_or_none(list_path(directory))
+        trace_file = os.path.join(tempfile.gettempdir(), os.path.basename(directory) + ".trace")
+        command = strace_command(program, trace_file, inject)
+        runner = run_batch if mode == "batch" else run_pty
+        code, signal_number, output, timed_out = runner(directory, spec, command, env)
+        trace = open(trace_file, encoding="utf-8", errors="replace").read() if inject is None else ""
+        if os.path.exists(trace_file):
+            os.unlink(trace_file)
+        after = snapshot(directory, spec)
+        the_list = read_or_none(list_path(directory))
+        if mode == "batch" and spec["stdout"] == "pcbfiles.lst":
+            output = the_list or b""
+        run = Run(code, signal_number, output, timed_out, trace)
+        run.old_list = old_list
+        return run, before == after, the_list
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def injection_points(trace):
+    """(call, occurrence) of every call made once the program's main began."""
+    counts, points, started = {}, [], False
+    for line in trace.splitlines():
+        match = re.match(r"^([a-z0-9_]+)\(", line)
+        if not match:
+            continue
+        call = match.group(1)
+        counts[call] = counts.get(call, 0) + 1
+        # The program's first act: a write to a closed pipe becomes an error.
+        if not started and call == "rt_sigaction" and "SIGPIPE" in line:
+            started = True
+        # (brk fails by returning the old break, never -1: an injected error
+        # is no failure the system can give.)
+        if started and call not in ("exit_group", "execve", "brk"):
+            points.append((call, counts[call]))
+    return points
+
+
+def check(name, mode, inject, reference, result, locations):
+    run, inputs_kept, the_list = result
+    problems = []
+    if run.timed_out:
+        problems.append("no end within %d s" % RUN_LIMIT_S)
+    if not inputs_kept:
+        problems.append("an input changed")
+    full = reference[2]
+    untouched = the_list == run.old_list
+    if reference[0].code == 0 and full is not None and the_list is not None and not untouched:
+        if not full.startswith(the_list) and b"Config File Not Found!" not in run.output:
+            problems.append("the list is no prefix of the complete list")
+    text = run.output.decode("latin-1")
+    fatal = re.findall(r"Runtime error (\d{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\.", text)
+    if run.signal != 0:
+        problems.append("ended by signal %d" % run.signal)
+    elif run.code not in DOCUMENTED_EXITS:
+        problems.append("exit %s is no documented number" % run.code)
+    elif fatal:
+        number, where = fatal[-1]
+        if int(number) != run.code:
+            problems.append("exit %s after the line for %s" % (run.code, number))
+        if where not in locations:
+            problems.append("location %s is not documented" % where)
+    elif run.code not in (0, 255) and the_list != full and inject[0] != "write":
+        # (A failed write may be the very one that would have said so.)
+        problems.append("exit %s without its line, the list short" % run.code)
+    elif run.code == 0 and the_list != full and b"Config File Not Found!" not in run.output:
+        problems.append("exit 0 with a list that is not the complete one")
+    return problems
+
+
+def main():
+    if len(sys.argv) != 4:
+        print(__doc__)
+        return 2
+    program, shim, readme = (os.path.abspath(arg) for arg in sys.argv[1:])
+    if shutil.which("strace") is None or subprocess.call(
+            ["strace", "-qq", "-o", os.devnull, "true"]) != 0:
+        print("skipped: needs a working strace")
+        return SKIP
+    locations = documented_locations(readme)
+    env = {"PATH": "/usr/bin:/bin", "LD_PRELOAD": shim, "ASAN_OPTIONS": "detect_leaks=0"}
+    jobs = []
+    references = {}
+    for mode, names in (("batch", list(BOARDS)), ("pty", PTY_BOARDS)):
+        for name in names:
+            reference = run_once(program, env, name, mode, None)
+            references[(name, mode)] = reference
+            points = injection_points(reference[0].trace)
+            for index, (call, when) in enumerate(points):
+                errnos = ERRNOS if call in EVERY_ERRNO else [ERRNOS[index % len(ERRNOS)]]
+                jobs += [(name, mode, (call, errno_name, when)) for errno_name in errnos]
+    violations = []
+    counts = {}
+    workers = max(2, os.cpu_count() or 2)
+    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+        futures = {pool.submit(run_once, program, env, name, mode, inject): (name, mode, inject)
+                   for name, mode, inject in jobs}
+        for future in concurrent.futures.as_completed(futures):
+            name, mode, inject = futures[future]
+            result = future.result()
+            key = "exit %s" % result[0].code if result[0].signal == 0 else "signal %d" % result[0].signal
+            counts[key] = counts.get(key, 0) + 1
+            for problem in check(name, mode, inject, references[(name, mode)], result, locations):
+                call, errno_name, when = inject
+                violations.append("%s (%s board, %s): strace -e trace=%s -e inject=%s:error=%s:when=%d %s"
+                                  % (problem, name, mode, call, call, errno_name, when, program))
+    print("fault sweep: %d runs on %d boards, %d in a pseudo-terminal" %
+          (len(jobs), len(BOARDS), sum(1 for job in jobs if job[1] == "pty")))
+    print("  outcomes: " + ", ".join("%s: %d" % item for item in sorted(counts.items())))
+    for violation in sorted(violations):
+        print("VIOLATION " + violation)
+    print("  %d violations" % len(violations))
+    return 1 if violations else 0
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    sys.exit(main())
