@@ -109,6 +109,49 @@ TEST_F(Faults, TooManyOpenFilesStopsWith4) {
          ErrorNumber(DosError::TooManyOpenFiles));
 }
 
+// The DOS reading of a listing's name needs a descriptor for its directory:
+// with none left, whether the list is that listing cannot be told, and the
+// list is refused before it is cut.
+TEST_F(Faults, AListingThatCannotBeLookedAtIsTakenAsTheList) {
+  board_.Write("areas/one.lst", "FILE1.ZIP  one\r\n");
+  board_.Write("areas/two.lst", "FILE2.ZIP  two\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor({{"AREAS/ONE.LST", "One"}, {"AREAS/TWO.LST", "Two"}}));
+  const ProgramRun run =
+      Expect("ln areas/two.lst pcbfiles.lst && ulimit -n 5 && ASAN_OPTIONS=detect_leaks=0 exec "
+             "\"$PROGRAM\"",
+             ErrorNumber(DosError::TooManyOpenFiles));
+  EXPECT_NE(run.output.find(" at 0003:0002."), std::string::npos) << run.output;
+  EXPECT_EQ(board_.Read("areas/two.lst"), "FILE2.ZIP  two\r\n");
+}
+
+// The DOS reading's calls may fail and leave errno set (here glibc's own
+// getrandom as malloc starts): the open that creates the list looks at its
+// own errno, and the board gets its list.
+TEST_F(Faults, AnErrnoLeftByAnotherCallNeverFailsTheOpenOfTheList) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  // (The pause shim, a C++ library, would start malloc before the program.)
+  UseRealPauses();
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  for (const char* error : {"EAGAIN", "ENOSYS"}) {
+    std::filesystem::remove(board_ / "pcbfiles.lst");
+    const ProgramRun run = RunShell(
+        board_.path(), std::string("ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
+                                   "trace=getrandom -e inject=getrandom:error=") +
+                           error + " \"$PROGRAM\"");
+    EXPECT_EQ(run.exitCode, 0) << error << "\n" << run.output;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << error;
+  }
+}
+
+// Standard input is an input only where an area reads it.
+TEST_F(Faults, TheListAsStandardInputIsRebuiltWhenNoAreaReadsIt) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  board_.Write("pcbfiles.lst", "old list");
+  const ProgramRun run = RunShell(board_.path(), "exec \"$PROGRAM\" < pcbfiles.lst");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n");
+}
+
 TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWasRead) {
   // The first listing is a FIFO: the program waits in it, after the
   // configuration was read, until the test has changed the second listing.

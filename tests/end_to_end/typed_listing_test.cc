@@ -172,5 +172,31 @@ TEST_F(TypedListing, ALineTakesAt126KeysAndTheBreakKeyStillBreaks) {
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
 }
 
+TEST_F(TypedListing, ABreakRightAfterAnEscapeActsAtOnce) {
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("-l ab");
+  session.SendKeys("Escape C-c");
+  EXPECT_EQ(session.WaitForExit(3000), 255) << "the break waits for another key";
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+TEST_F(TypedListing, ATerminalMadeNonBlockingCanBeTypedOn) {
+  if (std::system("python3 -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs python3";
+  // Another process sets O_NONBLOCK on the terminal the program inherits: a
+  // read with no key yet fails with EAGAIN instead of waiting.
+  TmuxSession session(board_.path(),
+                      "python3 -c 'import fcntl, os; fcntl.fcntl(0, fcntl.F_SETFL, "
+                      "fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK)'; \"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("-l hi");
+  session.SendKeys("Enter");
+  session.SendKeys("C-z");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "hi\r\n");
+}
+
 }  // namespace
 }  // namespace quill::testing

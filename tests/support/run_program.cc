@@ -12,6 +12,19 @@ namespace quill::testing {
 
 std::string ProgramPath() { return QUILL_PROGRAM_PATH; }
 
+namespace {
+bool realPauses = false;
+}  // namespace
+
+void UseRealPauses() { realPauses = true; }
+
+std::string PausesSetting() {
+#ifdef QUILL_INSTANT_PAUSES_PATH
+  if (!realPauses) return "LD_PRELOAD=" + ShellQuote(QUILL_INSTANT_PAUSES_PATH) + "; export LD_PRELOAD; ";
+#endif
+  return "";
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
@@ -25,7 +38,7 @@ std::vector<std::string> Lines(const std::string& text) {
 ProgramRun RunShell(const std::string& directory, const std::string& shellCommand) {
   TempDir scratch;
   const std::string outputPath = scratch / "stdout";
-  const std::string script = "cd " + ShellQuote(directory) +
+  const std::string script = PausesSetting() + "cd " + ShellQuote(directory) +
                              " || exit 99; PROGRAM=" + ShellQuote(ProgramPath()) +
                              "; exec </dev/null >" + ShellQuote(outputPath) + "; " + shellCommand;
   const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};

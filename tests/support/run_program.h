@@ -12,6 +12,16 @@ namespace quill::testing {
 /// The built program's path.
 std::string ProgramPath();
 
+/// The runs of this test (RunShell, TmuxSession) pause as the program asks.
+/// Every other test's runs have instant pauses (a preloaded shim), so that
+/// the suite does not wait out the closing animation; a test about the
+/// pauses, or that acts during one, calls this first.
+void UseRealPauses();
+
+/// What starts a shell command so that the program's pauses are as this
+/// test wants them: an export of the shim, or nothing.
+std::string PausesSetting();
+
 /// The lines of `text`, without their LF.
 std::vector<std::string> Lines(const std::string& text);
 

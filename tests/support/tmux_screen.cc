@@ -148,7 +148,7 @@ TmuxSession::TmuxSession(const std::string& directory, const std::string& shellC
   const std::string quotedState = ShellQuote(stateDir_);
   // The shell outlives a break key meant for the program: a trap with a
   // command is reset to the default in the commands it starts.
-  const std::string inner = "trap : INT; cd " + ShellQuote(directory) +
+  const std::string inner = PausesSetting() + "trap : INT; cd " + ShellQuote(directory) +
                             " || exit 99; PROGRAM=" + ShellQuote(ProgramPath()) + "; stty -g > " +
                             quotedState + "/before; " + shellCommand + "; echo $? > " +
                             quotedState + "/exit.tmp; stty -g > " + quotedState + "/after; mv " +
