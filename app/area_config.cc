@@ -36,15 +36,17 @@ void ShowAreasLeftOut() {
 void CountAreasLeftOut() {
   std::uint8_t ignored[1];
   std::uint16_t length = 0;
-  while (!AtEndOfText(configFile)) {
+  for (;;) {
+    // One check for the end test, however the loop leaves.
+    const bool atEnd = AtEndOfText(configFile);
     CheckIo(config_stage::CountingTheAreasLeftOut);
+    if (atEnd) break;
     ++areaTable.areasLeftOut;
     ReadLine(configFile, ignored, length, 0);
-    CheckIo(config_stage::CountingTheAreasLeftOut);
+    CheckIo(config_stage::SkippingAPathLeftOut);
     ReadLine(configFile, ignored, length, 0);
-    CheckIo(config_stage::CountingTheAreasLeftOut);
+    CheckIo(config_stage::SkippingATitleLeftOut);
   }
-  CheckIo(config_stage::CountingTheAreasLeftOut);
   if (areaTable.areasLeftOut > 0) ShowAreasLeftOut();
 }
 
@@ -62,8 +64,11 @@ void ReadAreaConfig() {
     RestoreNormalAttribute();
     EndProgram(0);
   }
-  while (!AtEndOfText(configFile)) {
+  for (;;) {
+    // One check for the end test, however the loop leaves.
+    const bool atEnd = AtEndOfText(configFile);
     CheckIo(config_stage::ReadingTheConfiguration);
+    if (atEnd) return;
     if (areaTable.areaCount == MaxAreas) {
       CountAreasLeftOut();
       return;
@@ -74,7 +79,6 @@ void ReadAreaConfig() {
     ReadLine(configFile, areaTable.areaTitle[entry]);
     CheckIo(config_stage::ReadingAnAreaTitle);
   }
-  CheckIo(config_stage::ReadingTheConfiguration);
 }
 
 void ReportAreasLeftOut() {

@@ -19,6 +19,8 @@ inline constexpr StatementLocation ReadingAListingPath{0x0002, 0x0003};
 inline constexpr StatementLocation ReadingAnAreaTitle{0x0002, 0x0004};
 inline constexpr StatementLocation CountingTheAreasLeftOut{0x0002, 0x0005};
 inline constexpr StatementLocation ShowingTheAreasLeftOut{0x0002, 0x0006};
+inline constexpr StatementLocation SkippingAPathLeftOut{0x0002, 0x0007};
+inline constexpr StatementLocation SkippingATitleLeftOut{0x0002, 0x0008};
 }  // namespace config_stage
 
 inline constexpr int MaxAreas = 100;

@@ -61,12 +61,14 @@ void WriteMasterList() {
     CheckIo(WritingTheHeading);
     WriteLine(masterList, "");
     CheckIo(WritingTheEmptyLine);
-    while (!AtEndOfText(listingFile)) {
+    for (;;) {
+      // One check for the end test, however the loop leaves.
+      const bool atEnd = AtEndOfText(listingFile);
       CheckIo(ReadingAListing);
+      if (atEnd) break;
       CopyTextRun(listingFile, masterList);
       CheckIo(WritingTheList);
     }
-    CheckIo(ReadingAListing);
     CloseText(listingFile);
     CheckIo(ClosingAListing);
   }

@@ -10,15 +10,16 @@ namespace {
 
 // The row below the cursor's. On the window's last row there is none yet: a
 // line feed scrolls the window up by one, and the fresh last row is it.
-int RowBelowCursor() {
+int RowBelowCursor(StatementLocation scrolling) {
   if (CursorRow() < WindowRows()) return CursorRow() + 1;
   WriteText(console, "\n");
-  CheckIo(credits::ScrollingForALine);
+  CheckIo(scrolling);
   return CursorRow();
 }
 
-void FadeLine(ByteView text, int column) {
-  MoveCursor(column, RowBelowCursor());
+// Each line's statements have locations of their own.
+void FadeLine(ByteView text, int column, StatementLocation scrolling, StatementLocation drawing) {
+  MoveCursor(column, RowBelowCursor(scrolling));
   bool first = true;
   for (std::uint8_t color : FadeColors) {
     PauseMs(StepDelayMs);
@@ -26,15 +27,15 @@ void FadeLine(ByteView text, int column) {
     first = false;
     SetTextColor(color);
     WriteText(console, text);
-    CheckIo(credits::DrawingALine);
+    CheckIo(drawing);
   }
 }
 
 }  // namespace
 
 void ShowCredits() {
-  FadeLine(ProgramTitle, TitleColumn);
-  FadeLine(AuthorCredit, CreditColumn);
+  FadeLine(ProgramTitle, TitleColumn, credits::ScrollingForTheTitle, credits::DrawingTheTitle);
+  FadeLine(AuthorCredit, CreditColumn, credits::ScrollingForTheCredit, credits::DrawingTheCredit);
   RestoreNormalAttribute();
 }
 

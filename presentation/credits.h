@@ -12,8 +12,10 @@ namespace quill {
 /// The animation's checked statements, unit 0004 of the fatal stop's
 /// locations.
 namespace credits {
-inline constexpr StatementLocation ScrollingForALine{0x0004, 0x0001};
-inline constexpr StatementLocation DrawingALine{0x0004, 0x0002};
+inline constexpr StatementLocation ScrollingForTheTitle{0x0004, 0x0001};
+inline constexpr StatementLocation DrawingTheTitle{0x0004, 0x0002};
+inline constexpr StatementLocation DrawingTheCredit{0x0004, 0x0003};
+inline constexpr StatementLocation ScrollingForTheCredit{0x0004, 0x0004};
 }  // namespace credits
 
 inline constexpr std::string_view ProgramTitle = "Quillaborontesvarnique 1.0\xE1";

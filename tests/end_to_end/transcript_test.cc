@@ -237,8 +237,12 @@ TEST(Transcript, TheTablesOfStatementLocationsHoldEveryLocationTheProgramCanPrin
                                           list_stage::WritingTheList,
                                           list_stage::ClosingAListing,
                                           list_stage::ClosingTheList,
-                                          credits::ScrollingForALine,
-                                          credits::DrawingALine};
+                                          config_stage::SkippingAPathLeftOut,
+                                          config_stage::SkippingATitleLeftOut,
+                                          credits::ScrollingForTheTitle,
+                                          credits::DrawingTheTitle,
+                                          credits::DrawingTheCredit,
+                                          credits::ScrollingForTheCredit};
   std::set<std::string> program;
   for (const StatementLocation where : statements) {
     char location[10];
@@ -256,6 +260,29 @@ TEST(Transcript, TheTablesOfStatementLocationsHoldEveryLocationTheProgramCanPrin
             program);
   EXPECT_EQ(DocumentedLocations(manualTable, std::regex("\n\\.B ([0-9A-F]{4}:[0-9A-F]{4})\n")),
             program);
+}
+
+// A location names one checked statement: each location's constant is used
+// at one place of the program's code, never at two.
+TEST(Transcript, EveryCheckedStatementHasALocationOfItsOwn) {
+  const std::string source = QUILL_EXAMPLES_DIR "/..";
+  std::string headers;
+  std::string code;
+  for (const char* unit : {"app/program_flow", "app/area_config", "app/master_list",
+                           "presentation/credits"}) {
+    headers += ReadFileBytes(source + "/" + unit + ".h");
+    code += ReadFileBytes(source + "/" + unit + ".cc");
+  }
+  const std::regex constant("StatementLocation (\\w+)\\{");
+  int constants = 0;
+  for (auto match = std::sregex_iterator(headers.begin(), headers.end(), constant);
+       match != std::sregex_iterator(); ++match, ++constants) {
+    const std::regex use("\\b" + (*match)[1].str() + "\\b");
+    const auto uses = std::distance(std::sregex_iterator(code.begin(), code.end(), use),
+                                    std::sregex_iterator());
+    EXPECT_EQ(uses, 1) << (*match)[1] << " stands for " << uses << " statements";
+  }
+  EXPECT_EQ(constants, 26);
 }
 
 TEST(Transcript, AFailedStageEndsInTheFatalStopAfterTheScreen) {
