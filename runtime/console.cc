@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "runtime/cp437.h"
 #include "runtime/keyboard.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
@@ -19,6 +20,10 @@ namespace {
 struct ConsoleState {
   bool started = false;
   ConsoleMode mode = ConsoleMode::ModelOnly;
+  // The transcript's keyboard: standard input a terminal while standard
+  // output is not. Typed keys are echoed to that terminal as they come.
+  bool keyboardSession = false;
+  OutputSink echo;
   std::uint8_t normalAttribute = LightGreyOnBlack;
   Screen screen;
   TerminalView view;
@@ -64,23 +69,41 @@ void PutBytes(ByteView bytes) {
   }
 }
 
-}  // namespace
+// The echo of typed keys on the keyboard's own terminal, while standard
+// output is redirected: glyphs as UTF-8, the bell, CR and LF as they are.
+void EchoToKeyboardTerminal(ByteView bytes) {
+  for (std::size_t i = 0; i < bytes.length; ++i) {
+    const std::uint8_t byte = bytes.data[i];
+    if (byte == '\a' || byte == '\r' || byte == '\n') {
+      SinkAppend(state.echo, reinterpret_cast<const char*>(&byte), 1);
+    } else {
+      char glyph[MaxGlyphUtf8Length];
+      SinkAppend(state.echo, glyph, static_cast<std::size_t>(EncodeGlyphUtf8(byte, glyph)));
+    }
+  }
+  SinkFlush(state.echo);
+}
 
 void EchoTyped(ByteView bytes) {
   PutBytes(bytes);
-  ShowOnTerminal();
+  if (state.mode == ConsoleMode::Terminal) ShowOnTerminal();
+  if (state.keyboardSession) EchoToKeyboardTerminal(bytes);
 }
 
 void EraseTypedCell() {
   EraseBackward(state.screen);
-  ShowOnTerminal();
+  if (state.mode == ConsoleMode::Terminal) ShowOnTerminal();
+  if (state.keyboardSession) {
+    SinkAppend(state.echo, "\b \b", 3);
+    SinkFlush(state.echo);
+  }
 }
 
 void EndTypedRow() {
   if (state.screen.cursorColumn > 1) EchoTyped("\r\n");
 }
 
-namespace {
+const KeyEcho consoleEcho{EchoTyped, EraseTypedCell, EndTypedRow};
 
 // Draws the screen again when the terminal asked for it (SIGCONT, SIGWINCH);
 // called where the program waits: in pauses and in interrupted file waits. A
@@ -125,6 +148,8 @@ const InputDevice unreachableKeyboard{ReadNothing, nullptr, nullptr};
 }  // namespace
 
 void StartConsole() {
+  const FileHandle input = StandardInputHandle();
+  const bool typedAtATerminal = IsTerminal(input);
   if (IsTerminal(StandardOutputHandle())) {
     int columns = ScreenColumns;
     int rows = DefaultScreenRows;
@@ -134,15 +159,21 @@ void StartConsole() {
     state.view.columns = columns;
     state.view.rows = rows;
     // A listing typed at the keyboard is DOS console input.
-    if (IsTerminal(StandardInputHandle())) SetStandardInputDevice(&keyboard);
+    if (typedAtATerminal) SetStandardInputDevice(&keyboard);
   } else {
     StartConsoleFor(ConsoleMode::Transcript, StandardOutputHandle(), DefaultScreenRows);
+    // Standard input is still the keyboard when only the output is
+    // redirected: the keys are echoed to its terminal, and the transcript
+    // holds the rows they were typed on, as the screen showed them.
+    if (typedAtATerminal && KeyboardReachable(input) && TypedInputWithoutTheScreen()) {
+      state.keyboardSession = true;
+      state.echo.handle = BeginTerminalSession(input);
+      SetStandardInputDevice(&keyboard);
+    }
   }
   // A keyboard no one can reach gives an empty listing, as /dev/null does
   // for cron, rather than a run that waits for ever.
-  if (IsTerminal(StandardInputHandle()) && !KeyboardReachable(StandardInputHandle())) {
-    SetStandardInputDevice(&unreachableKeyboard);
-  }
+  if (typedAtATerminal && !KeyboardReachable(input)) SetStandardInputDevice(&unreachableKeyboard);
 }
 
 void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t normalAttribute) {
@@ -164,6 +195,12 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   InstallSignalHandlers(mode != ConsoleMode::ModelOnly);
   SetInterruptedWaitHook(RedrawIfRequested);
   state.sink.stopSeen = false;
+  state.keyboardSession = false;
+  state.echo.error = DosError::None;
+  state.echo.length = 0;
+  state.echo.stopSeen = false;
+  state.echo.stopWaitLeftMs = StopWaitMs;
+  SetKeyEcho(&consoleEcho);
   if (mode == ConsoleMode::Terminal) state.sink.handle = BeginTerminalSession(handle);
 }
 
@@ -243,6 +280,8 @@ ConsoleClosing CloseConsole(bool actOnBreak) {
   } else if (state.mode == ConsoleMode::Transcript) {
     WriteRowsInUse();
     SinkFlush(state.sink);
+    if (state.keyboardSession) restoreError = EndTerminalSession();
+    state.keyboardSession = false;
   }
   console.mode = FileMode::Closed;
   closing.error = state.sink.error != DosError::None ? state.sink.error : restoreError;

@@ -43,6 +43,17 @@ struct TypedLine {
   bool dropCharacter = false;  // it follows an ESC (Alt held): not stored
 };
 TypedLine typed;
+const KeyEcho* keyEcho = nullptr;
+
+void EchoTyped(ByteView bytes) {
+  if (keyEcho != nullptr) keyEcho->show(bytes);
+}
+void EraseTypedCell() {
+  if (keyEcho != nullptr) keyEcho->erase();
+}
+void EndTypedRow() {
+  if (keyEcho != nullptr) keyEcho->endRow();
+}
 
 // A key the DOS keyboard has no byte for, or none that the line shows: the
 // bell, as for a full line. Nothing is shown or stored, so that the line
@@ -280,6 +291,8 @@ void KeyboardOpened() {
 }
 
 }  // namespace
+
+void SetKeyEcho(const KeyEcho* echo) { keyEcho = echo; }
 
 // While standard input is read as a text file, the terminal gives each key
 // at once and echoes nothing itself; Ctrl-Z is a key, not a stop.

@@ -8,16 +8,21 @@
 
 namespace quill {
 
-/// Standard input read as the keyboard, while it is the terminal the console
-/// draws on. Each opening starts a fresh line input.
+/// Standard input read as the keyboard, while it is a terminal. Each opening
+/// starts a fresh line input.
 extern const InputDevice keyboard;
 
-/// What the line input draws, through the console (console.cc).
-void EchoTyped(ByteView bytes);
-/// Backspace: the last typed cell becomes a blank and the cursor goes back
-/// to it, up a row when the line had wrapped.
-void EraseTypedCell();
-/// What comes after the input starts on a row of its own.
-void EndTypedRow();
+/// What the line input draws with: lent by whoever shows the keys (the
+/// console), so that the keyboard knows nothing of the screen.
+struct KeyEcho {
+  void (*show)(ByteView bytes) = nullptr;  // typed glyphs, the bell, CR LF
+  /// Backspace: the last typed cell becomes a blank and the cursor goes back
+  /// to it, up a row when the line had wrapped.
+  void (*erase)() = nullptr;
+  void (*endRow)() = nullptr;  // what comes after the input starts on a row of its own
+};
+
+/// Lends the keyboard its echo (nullptr: keys are shown nowhere).
+void SetKeyEcho(const KeyEcho* echo);
 
 }  // namespace quill

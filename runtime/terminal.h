@@ -43,6 +43,12 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key);
 /// service), where a read would wait for ever.
 bool KeyboardReachable(FileHandle input);
 
+/// Whether a listing can be typed at the terminal on standard input while
+/// standard output is no terminal: the keys are then echoed to the input's
+/// terminal on their own (POSIX; on Windows the console's own line input
+/// reads such a listing).
+bool TypedInputWithoutTheScreen();
+
 /// Whether another byte of typed keys arrives within `waitMs` (the rest of a
 /// cursor key's escape sequence, where a lone Escape key has none): Done
 /// when one does, NotReady when none does, Interrupted when a stop or redraw

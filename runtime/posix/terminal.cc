@@ -246,6 +246,8 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
   }
 }
 
+bool TypedInputWithoutTheScreen() { return true; }
+
 // SIGWINCH tells (signals.cc).
 bool TerminalSizeChanged(FileHandle) { return false; }
 

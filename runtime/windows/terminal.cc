@@ -251,6 +251,8 @@ bool KeyboardReachable(FileHandle) {
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
+bool TypedInputWithoutTheScreen() { return false; }
+
 // The console gives no escape sequences for cursor and function keys (they
 // give no characters at all): an Escape key is always one of its own.
 FileStatus TerminalKeyWaiting(FileHandle, int) { return FileStatus::NotReady; }

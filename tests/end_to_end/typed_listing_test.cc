@@ -198,5 +198,27 @@ TEST_F(TypedListing, ATerminalMadeNonBlockingCanBeTypedOn) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "hi\r\n");
 }
 
+// Standard input is the keyboard while it is the terminal, wherever standard
+// output goes: the keys are echoed to the terminal, stored in code page 437
+// with CR LF, and Ctrl-Z ends the listing rather than suspending the run.
+TEST_F(TypedListing, WithTheTranscriptRedirectedTheKeyboardIsStillTheDosKeyboard) {
+  TmuxSession session(board_.path(), "\"$PROGRAM\" > run.log");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("-l " + ShellQuote("cafx"));
+  session.SendKeys("BSpace");
+  session.SendKeys("-l " + ShellQuote("\u00e9"));
+  ASSERT_TRUE(session.WaitForText("caf\u00e9", 5000)) << "the keys are echoed";
+  session.SendKeys("Enter");
+  session.SendKeys("C-z");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "caf\x82\r\n");
+  const std::vector<std::string> transcript = Lines(board_.Read("run.log"));
+  ASSERT_GE(transcript.size(), 4u);
+  EXPECT_EQ(transcript[1], "Adding  to pcbfiles.lst");
+  EXPECT_EQ(transcript[2], "caf\u00e9") << "the row the keys were typed on";
+  EXPECT_EQ(transcript[3], "Finished!  Wrote to pcbfiles.lst.");
+  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
 }  // namespace
 }  // namespace quill::testing
