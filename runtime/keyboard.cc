@@ -64,14 +64,13 @@ void RefuseKey() { EchoTyped("\a"); }
 // would act on the screen (or on the board's callers) instead of showing.
 bool IsShownByte(std::uint8_t byte) { return byte >= 0x20 && byte != 0x7F; }
 
+// A full line takes only Enter, an end or an erase.
 void StoreKey(std::uint8_t key) {
-  if (!IsShownByte(key)) {
-    RefuseKey();
-  } else if (typed.length < MaxTypedLine) {
+  if (IsShownByte(key) && typed.length < MaxTypedLine) {
     typed.bytes[typed.length++] = key;
     EchoTyped(ByteView{&key, 1});
   } else {
-    RefuseKey();  // the line is full: only Enter, an end or an erase is taken
+    RefuseKey();
   }
 }
 

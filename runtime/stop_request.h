@@ -1,7 +1,7 @@
 // Requests from outside: the break key and the signals that end a process,
 // and the terminal's request to be drawn again. Signal handlers only record
-// them; the program acts on them at its next safe point (a console statement, a block transfer of a text
-// file, a wait that a signal cut short).
+// them; the program acts on them at its next safe point (a console statement, a block transfer of a
+// text file, a wait that a signal cut short).
 #pragma once
 
 #include <atomic>

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "runtime/posix/descriptor_wait.h"
@@ -155,7 +156,7 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
     const FileOutcome waited = WaitForInput(descriptor);
     if (waited.status == FileStatus::Interrupted) {
       waitingFifo.descriptor = descriptor;
-      std::strcpy(waitingFifo.path, path);
+      std::snprintf(waitingFifo.path, sizeof waitingFifo.path, "%s", path);
       return waited;
     }
     if (waited.status != FileStatus::Done) {
@@ -251,7 +252,8 @@ FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity
   if (count >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
   const int readErrno = errno;
   if (readErrno == EINTR) return Interrupted();
-  if (readErrno == EAGAIN || readErrno == EWOULDBLOCK) return {FileStatus::NotReady, DosError::None, 0};
+  if (readErrno == EAGAIN || readErrno == EWOULDBLOCK)
+    return {FileStatus::NotReady, DosError::None, 0};
   return Failed(DosErrorFromErrno(readErrno, IoDirection::Read));
 }
 

@@ -80,8 +80,8 @@ int OpenPrivateWriter(int descriptor) {
   if (writer < 0) return -1;
   struct stat opened {};
   struct stat shared {};
-  if (fstat(writer, &opened) != 0 || fstat(descriptor, &shared) != 0 ||
-      !S_ISCHR(opened.st_mode) || opened.st_rdev != shared.st_rdev) {
+  if (fstat(writer, &opened) != 0 || fstat(descriptor, &shared) != 0 || !S_ISCHR(opened.st_mode) ||
+      opened.st_rdev != shared.st_rdev) {
     close(writer);
     return -1;
   }
@@ -229,8 +229,8 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
     // The key wait wakes for every request, also one that came between
     // two keys typed fast or just before the wait.
     int failedErrno = 0;
-    const DescriptorWait waited = WaitForDescriptor(static_cast<int>(handle), POLLIN, -1,
-                                                    WakeFor::StopOrRedraw, failedErrno);
+    const DescriptorWait waited =
+        WaitForDescriptor(static_cast<int>(handle), POLLIN, -1, WakeFor::StopOrRedraw, failedErrno);
     if (waited == DescriptorWait::Interrupted) return {FileStatus::Interrupted, DosError::None, 0};
     if (waited == DescriptorWait::Failed) {
       return {FileStatus::Failed, DosErrorFromErrno(failedErrno, IoDirection::Read), 0};

@@ -116,10 +116,10 @@ TEST_F(Faults, AListingThatCannotBeLookedAtIsTakenAsTheList) {
   board_.Write("areas/one.lst", "FILE1.ZIP  one\r\n");
   board_.Write("areas/two.lst", "FILE2.ZIP  two\r\n");
   board_.Write("pcbfile.cfg", ConfigFor({{"AREAS/ONE.LST", "One"}, {"AREAS/TWO.LST", "Two"}}));
-  const ProgramRun run =
-      Expect("ln areas/two.lst pcbfiles.lst && ulimit -n 5 && ASAN_OPTIONS=detect_leaks=0 exec "
-             "\"$PROGRAM\"",
-             ErrorNumber(DosError::TooManyOpenFiles));
+  const ProgramRun run = Expect(
+      "ln areas/two.lst pcbfiles.lst && ulimit -n 5 && ASAN_OPTIONS=detect_leaks=0 exec "
+      "\"$PROGRAM\"",
+      ErrorNumber(DosError::TooManyOpenFiles));
   EXPECT_NE(run.output.find(" at 0003:0002."), std::string::npos) << run.output;
   EXPECT_EQ(board_.Read("areas/two.lst"), "FILE2.ZIP  two\r\n");
 }
@@ -194,6 +194,52 @@ TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
   EXPECT_EQ(run.exitCode, ErrorNumber(DosError::HardwareFailure));
   EXPECT_TRUE(Snapshot(board_) == before);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << "the list is complete";
+}
+
+// The list's open goes on where the exclusive create meets a name that is
+// there after all, and its cut is repeated when a signal interrupts it.
+TEST_F(Faults, TheListIsMadeThroughADanglingLinkAndItsCutSurvivesASignal) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  const std::string list = Heading("A") + "first area\r\n";
+  ProgramRun run = RunShell(board_.path(), "ln -s made.lst pcbfiles.lst && exec \"$PROGRAM\"");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(board_.Read("made.lst"), list) << "created through the link";
+  board_.Write("old.lst", "an old list, longer than the new one\r\n");
+  std::filesystem::remove(board_ / "pcbfiles.lst");
+  std::filesystem::rename(board_ / "old.lst", board_ / "pcbfiles.lst");
+  run = RunShell(board_.path(),
+                 "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=ftruncate -e "
+                 "inject=ftruncate:error=EINTR:when=1 \"$PROGRAM\"");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), list) << "the cut was not made again";
+}
+
+// Once standard input has ended, a later area that reads it gets nothing
+// and does not read it again (a terminal or a pipe would wait for more).
+TEST_F(Faults, StandardInputIsReadToItsEndOnce) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"", "First"}, {"", "Second"}}));
+  board_.Write("input", "abc");
+  const ProgramRun run =
+      RunShell(board_.path(),
+               "ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.out -e trace=read \"$PROGRAM\" "
+               "< input > screen.out; grep -c '^read(0, .*= 0$' trace.out");
+  EXPECT_EQ(run.output, "1\n") << "standard input's end was read again";
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("First") + "abc" + Heading("Second"));
+}
+
+// A title whose read fails is reported at the title's location: the path
+// fills the first 128-byte block, the title's bytes are in the second.
+TEST_F(Faults, AFailedReadOfATitleIsReportedAtTheTitlesLocation) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  board_.Write(std::string(126, 'p'), "");
+  board_.Write("pcbfile.cfg", std::string(126, 'p') + "\r\nTitle\r\n");
+  const ProgramRun run = Expect(
+      "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -P pcbfile.cfg -e trace=read -e "
+      "inject=read:error=EIO:when=2 \"$PROGRAM\"",
+      ErrorNumber(DosError::DeviceReadFault));
+  EXPECT_NE(run.output.find(" at 0002:0004."), std::string::npos) << run.output;
 }
 
 TEST_F(Faults, AListThatIsAnInputOfTheRunIsRefusedBeforeAByteIsCutOrWritten) {

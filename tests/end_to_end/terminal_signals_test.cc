@@ -272,9 +272,9 @@ TEST_P(StoppedTerminal, AnEndingSignalEndsTheRunAllTheSame) {
   bool ended = false;
   for (int tries = 0; tries < 80 && !ended; ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended = !std::filesystem::exists("/proc/" + std::to_string(pid) + "/stat") ||
-            ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") !=
-                std::string::npos;
+    ended =
+        !std::filesystem::exists("/proc/" + std::to_string(pid) + "/stat") ||
+        ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos;
   }
   EXPECT_TRUE(ended) << "the run still waits for the terminal";
   session.SendKeys("C-q");

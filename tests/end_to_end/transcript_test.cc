@@ -268,8 +268,8 @@ TEST(Transcript, EveryCheckedStatementHasALocationOfItsOwn) {
   const std::string source = QUILL_EXAMPLES_DIR "/..";
   std::string headers;
   std::string code;
-  for (const char* unit : {"app/program_flow", "app/area_config", "app/master_list",
-                           "presentation/credits"}) {
+  for (const char* unit :
+       {"app/program_flow", "app/area_config", "app/master_list", "presentation/credits"}) {
     headers += ReadFileBytes(source + "/" + unit + ".h");
     code += ReadFileBytes(source + "/" + unit + ".cc");
   }
@@ -278,8 +278,8 @@ TEST(Transcript, EveryCheckedStatementHasALocationOfItsOwn) {
   for (auto match = std::sregex_iterator(headers.begin(), headers.end(), constant);
        match != std::sregex_iterator(); ++match, ++constants) {
     const std::regex use("\\b" + (*match)[1].str() + "\\b");
-    const auto uses = std::distance(std::sregex_iterator(code.begin(), code.end(), use),
-                                    std::sregex_iterator());
+    const auto uses =
+        std::distance(std::sregex_iterator(code.begin(), code.end(), use), std::sregex_iterator());
     EXPECT_EQ(uses, 1) << (*match)[1] << " stands for " << uses << " statements";
   }
   EXPECT_EQ(constants, 26);

@@ -38,8 +38,8 @@ struct TypedKeysCase {
   const char* name;
   // tmux key names; "=text" is text typed as it stands, "#hex" raw bytes
   std::vector<std::string> keys;
-  std::string typedRow;           // the row below "Adding  to pcbfiles.lst"
-  std::string listed;             // what the list holds after the empty area's heading
+  std::string typedRow;  // the row below "Adding  to pcbfiles.lst"
+  std::string listed;    // what the list holds after the empty area's heading
 };
 const TypedKeysCase typedKeysCases[] = {
     {"Enter then Ctrl-Z", {"=hello", "Enter", "C-z"}, "hello", "hello\r\n"},
@@ -54,6 +54,8 @@ const TypedKeysCase typedKeysCases[] = {
     // é is 0x82, one character, erased by one Backspace.
     {"keys in code page 437", {"=café", "BSpace", "=é", "Enter", "C-z"}, "café", "caf\x82\r\n"},
     {"a key that code page 437 lacks is refused", {"=a€b", "Enter", "C-z"}, "ab", "ab\r\n"},
+    // Three UTF-8 bytes for one code page 437 byte: box drawing and Greek.
+    {"three-byte keys", {"=\u2550\u03a3", "Enter", "C-z"}, "\u2550\u03a3", "\xcd\xe4\r\n"},
     {"cursor and function keys are dropped whole",
      {"=ab", "Left", "Up", "Home", "F1", "F5", "M-x", "=c", "Enter", "C-z"},
      "abc",
@@ -218,6 +220,33 @@ TEST_F(TypedListing, WithTheTranscriptRedirectedTheKeyboardIsStillTheDosKeyboard
   EXPECT_EQ(transcript[2], "caf\u00e9") << "the row the keys were typed on";
   EXPECT_EQ(transcript[3], "Finished!  Wrote to pcbfiles.lst.");
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
+}
+
+// The typed-input settings end with the listing: Ctrl-Z suspends the rest of
+// the run again, as before the listing was typed.
+TEST_F(TypedListing, AfterATypedListingCtrlZSuspendsTheRunAgain) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"", "Typed"}, {"wait.fifo", "A FIFO"}}));
+  TmuxSession session(board_.path(), "mkfifo wait.fifo; set -m; \"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("-l hi");
+  ASSERT_TRUE(session.WaitForText("hi", 5000));
+  session.SendKeys("C-d");
+  // The FIFO's open waits for a writer that never comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  const int pid = session.ProgramPid();
+  session.SendKeys("C-z");
+  bool stopped = false;
+  for (int tries = 0; tries < 50 && !stopped; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t end = stat.rfind(')');
+    stopped = end != std::string::npos && stat.compare(end + 2, 1, "T") == 0;
+  }
+  EXPECT_TRUE(stopped) << "Ctrl-Z was still a key";
+  kill(pid, SIGCONT);
+  kill(pid, SIGTERM);
+  session.WaitForExit();
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ void UseRealPauses() { realPauses = true; }
 
 std::string PausesSetting() {
 #ifdef QUILL_INSTANT_PAUSES_PATH
-  if (!realPauses) return "LD_PRELOAD=" + ShellQuote(QUILL_INSTANT_PAUSES_PATH) + "; export LD_PRELOAD; ";
+  if (!realPauses)
+    return "LD_PRELOAD=" + ShellQuote(QUILL_INSTANT_PAUSES_PATH) + "; export LD_PRELOAD; ";
 #endif
   return "";
 }
