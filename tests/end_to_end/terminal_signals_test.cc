@@ -1,6 +1,7 @@
 // The break key and the signals in a real terminal emulator (tmux): the
 // terminal is left as it was found, and the exit code is the documented one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,8 +205,24 @@ TEST_F(TerminalSignals, ANonBlockingTerminalStoppedWithCtrlSIsWaitedForAndTheRun
                       "fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK)'; "
                       "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
   ASSERT_TRUE(session.WaitForText("Finished!"));
+  const int pid = session.ProgramPid();
+  // The processor time the program spends (user and system, in clock ticks).
+  const auto ticks = [pid] {
+    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long long total = 0;
+    for (int index = 3; fields >> field && index <= 15; ++index) {
+      if (index >= 14) total += std::stoll(field);
+    }
+    return total;
+  };
   session.SendKeys("C-s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long long before = ticks();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // A wait, not a spin: far less than the 70 ticks of a busy 700 ms.
+  EXPECT_LT(ticks() - before, sysconf(_SC_CLK_TCK) / 4) << "the wait spins";
   session.SendKeys("C-q");
   ASSERT_EQ(session.WaitForExit(), 0);
   const TerminalCapture screen = session.Capture();
@@ -279,6 +297,28 @@ TEST_P(StoppedTerminal, AnEndingSignalEndsTheRunAllTheSame) {
   EXPECT_TRUE(ended) << "the run still waits for the terminal";
   session.SendKeys("C-q");
   EXPECT_EQ(session.WaitForExit(), 128 + signalNumber);
+}
+
+// The same while a drawing of the animation waits for the stopped terminal.
+TEST_F(TerminalSignals, AnEndingSignalWhileADrawingWaitsForAStoppedTerminalEndsTheRun) {
+  UseRealPauses();
+  board_.Write("pcbfile.cfg", "");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Finished!"));
+  const int pid = session.ProgramPid();
+  session.SendKeys("C-s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  bool ended = false;
+  for (int tries = 0; tries < 80 && !ended; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ended =
+        !std::filesystem::exists("/proc/" + std::to_string(pid) + "/stat") ||
+        ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos;
+  }
+  EXPECT_TRUE(ended) << "the run still waits for the terminal";
+  session.SendKeys("C-q");
+  EXPECT_EQ(session.WaitForExit(), 128 + SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedTerminal, ::testing::Values(SIGTERM, SIGHUP, SIGUSR1),

@@ -249,5 +249,26 @@ TEST_F(TypedListing, AfterATypedListingCtrlZSuspendsTheRunAgain) {
   session.WaitForExit();
 }
 
+// A new window size that arrives while the screen is being drawn, just
+// before the wait for a key, is acted on by that wait at once: the drawing
+// of the "Adding" line is held (strace) while the window changes and its
+// contents are spoiled, and the screen must be the program's again with no
+// key pressed.
+TEST_F(TypedListing, ANewSizeThatCameWhileDrawingIsDrawnBeforeTheKeyWait) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", "\r\nTyped\r\n");
+  TmuxSession session(board_.path(),
+                      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=write -e "
+                      "inject=write:delay_exit=1500000:when=2 \"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  session.WriteToTerminal("\x1b[H\x1b[2Jspoiled");
+  session.Resize(70, 25);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1), "Adding  to pcbfiles.lst") << "not drawn again";
+  session.SendKeys("C-d");
+  EXPECT_EQ(session.WaitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace quill::testing
