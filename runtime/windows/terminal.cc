@@ -147,11 +147,10 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
   return WriteFileBytes(handle, bytes, chunk);
 }
 
-// Nothing tells when a pipe that takes nothing will take bytes again.
-bool WaitUntilTerminalTakes(FileHandle, int& waitLeftMs) {
-  if (waitLeftMs > 0) waitLeftMs = 0;
-  return false;
-}
+// A console takes what it is given at once (a stop of its output holds
+// only the console's own drawing), and nothing tells when a pipe that takes
+// nothing will take bytes again: the write is made, as it always was.
+bool WaitUntilTerminalTakes(FileHandle, int&) { return true; }
 
 namespace {
 
