@@ -4,12 +4,14 @@
 # copyright and changelog files that a Debian package carries. The version in
 # the manual page and the changelog is project()'s.
 include(GNUInstallDirs)
-install(TARGETS quillaborontesvarnique RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS quillaborontesvarnique RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        PERMISSIONS ${QUILL_PROGRAM_PERMISSIONS})
 set(QUILL_MANUAL ${CMAKE_CURRENT_BINARY_DIR}/man/quillaborontesvarnique.1)
 configure_file(doc/quillaborontesvarnique.1.in ${QUILL_MANUAL} @ONLY)
 set(QUILL_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog)
 configure_file(packaging/changelog.in ${QUILL_CHANGELOG} @ONLY)
-install(FILES LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        PERMISSIONS ${QUILL_FILE_PERMISSIONS})
 find_program(GZIP_PROGRAM gzip)
 if(GZIP_PROGRAM)
   # Manual pages and changelogs go compressed, as Debian's policy wants them.
@@ -24,11 +26,15 @@ if(GZIP_PROGRAM)
     DEPENDS ${QUILL_CHANGELOG}
     VERBATIM)
   add_custom_target(manual ALL DEPENDS ${QUILL_MANUAL_GZ} ${QUILL_CHANGELOG_GZ})
-  install(FILES ${QUILL_MANUAL_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${QUILL_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${QUILL_MANUAL_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          PERMISSIONS ${QUILL_FILE_PERMISSIONS})
+  install(FILES ${QUILL_CHANGELOG_GZ} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          PERMISSIONS ${QUILL_FILE_PERMISSIONS})
 else()
-  install(FILES ${QUILL_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${QUILL_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${QUILL_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          PERMISSIONS ${QUILL_FILE_PERMISSIONS})
+  install(FILES ${QUILL_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          PERMISSIONS ${QUILL_FILE_PERMISSIONS})
 endif()
 
 # Packaging: cpack -G DEB in the build directory makes the Debian package.
