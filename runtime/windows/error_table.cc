@@ -27,6 +27,16 @@ enum WindowsError : std::uint32_t {
   BadNetNameCode = 67,
   NetworkUnreachableCode = 1231,
   IoDeviceCode = 1117,  // ERROR_IO_DEVICE: as EIO
+  NetworkAccessDeniedCode = 65,
+  DevNotExistCode = 55,
+  SemTimeoutCode = 121,
+  ConnectionAbortedCode = 1236,
+  NotConnectedCode = 2250,
+  NoMediaInDriveCode = 1112,
+  DeviceNotConnectedCode = 1167,
+  LogonFailureCode = 1326,
+  DeletePendingCode = 303,
+  UserMappedFileCode = 1224,
   DiskQuotaExceededCode = 1295,
   FirstCriticalCode = WriteProtectCode,
   FirstNonDosCode = 32,
@@ -56,6 +66,18 @@ constexpr WindowsMapping windowsTable[] = {
     {NetworkNameDeletedCode, DosError::DriveNotReady},
     {BadNetNameCode, DosError::DriveNotReady},
     {NetworkUnreachableCode, DosError::DriveNotReady},
+    {DevNotExistCode, DosError::DriveNotReady},
+    {SemTimeoutCode, DosError::DriveNotReady},
+    {ConnectionAbortedCode, DosError::DriveNotReady},
+    {NotConnectedCode, DosError::DriveNotReady},
+    // A removable drive with no medium, or a device taken away.
+    {NoMediaInDriveCode, DosError::DriveNotReady},
+    {DeviceNotConnectedCode, DosError::DriveNotReady},
+    // Refusals that are the server's or the file's state: access denied.
+    {NetworkAccessDeniedCode, DosError::AccessDenied},
+    {LogonFailureCode, DosError::AccessDenied},
+    {DeletePendingCode, DosError::AccessDenied},
+    {UserMappedFileCode, DosError::AccessDenied},
 };
 
 }  // namespace

@@ -28,6 +28,13 @@ TEST(WindowsErrorTable, DosCodesStayAndTheOthersFollowThePosixTable) {
       {64, DosError::DriveNotReady},     {67, DosError::DriveNotReady},
       {1231, DosError::DriveNotReady},    // a network drive that is gone
       {1117, DosError::DeviceReadFault},  // an I/O error, as EIO on a read
+      // Network and removable drives that went away: not ready.
+      {55, DosError::DriveNotReady},     {121, DosError::DriveNotReady},
+      {1236, DosError::DriveNotReady},   {2250, DosError::DriveNotReady},
+      {1112, DosError::DriveNotReady},   {1167, DosError::DriveNotReady},
+      // Refused by a server, or by a file's state.
+      {65, DosError::AccessDenied},      {1326, DosError::AccessDenied},
+      {303, DosError::AccessDenied},     {1224, DosError::AccessDenied},
   };
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromWindows(c.code), c.error) << c.code;
   EXPECT_EQ(DosErrorFromWindows(1117, IoDirection::Write), DosError::DeviceWriteFault);

@@ -209,8 +209,18 @@ FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t c
 }
 
 DosError CloseFileHandle(FileHandle handle, IoDirection direction) {
-  if (!CloseHandle(ToHandle(handle))) return DosErrorFromWindows(GetLastError(), direction);
-  return DosError::None;
+  const HANDLE file = ToHandle(handle);
+  // A file written on a share fails late ("delayed write failed") where
+  // nobody hears it: its buffers are written out first, and a failure there
+  // is the close's.
+  DosError error = DosError::None;
+  if (direction == IoDirection::Write && IsDiskFile(file) && !FlushFileBuffers(file)) {
+    error = DosErrorFromWindows(GetLastError(), direction);
+  }
+  if (!CloseHandle(file) && error == DosError::None) {
+    error = DosErrorFromWindows(GetLastError(), direction);
+  }
+  return error;
 }
 
 DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
