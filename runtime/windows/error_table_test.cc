@@ -13,28 +13,44 @@ TEST(WindowsErrorTable, DosCodesStayAndTheOthersFollowThePosixTable) {
     DosError error;
   };
   const Case cases[] = {
-      {2, DosError::FileNotFound},       {3, DosError::PathNotFound},
-      {4, DosError::TooManyOpenFiles},   {5, DosError::AccessDenied},
-      {19, DosError::WriteProtected},    {21, DosError::DriveNotReady},
-      {23, DosError::CrcError},          {27, DosError::SectorNotFound},
-      {28, DosError::PrinterOutOfPaper}, {29, DosError::DeviceWriteFault},
-      {30, DosError::DeviceReadFault},   {31, DosError::HardwareFailure},
-      {32, DosError::AccessDenied},      {33, DosError::AccessDenied},
-      {39, DosError::DiskFull},          {112, DosError::DiskFull},
-      {123, DosError::PathNotFound},     {206, DosError::PathNotFound},
+      {2, DosError::FileNotFound},
+      {3, DosError::PathNotFound},
+      {4, DosError::TooManyOpenFiles},
+      {5, DosError::AccessDenied},
+      {19, DosError::WriteProtected},
+      {21, DosError::DriveNotReady},
+      {23, DosError::CrcError},
+      {27, DosError::SectorNotFound},
+      {28, DosError::PrinterOutOfPaper},
+      {29, DosError::DeviceWriteFault},
+      {30, DosError::DeviceReadFault},
+      {31, DosError::HardwareFailure},
+      {32, DosError::AccessDenied},
+      {33, DosError::AccessDenied},
+      {39, DosError::DiskFull},
+      {112, DosError::DiskFull},
+      {123, DosError::PathNotFound},
+      {206, DosError::PathNotFound},
       {109, DosError::HardwareFailure},  // a broken pipe, as EPIPE
       {1295, DosError::DiskFull},        // a quota
-      {53, DosError::DriveNotReady},     {59, DosError::DriveNotReady},
-      {64, DosError::DriveNotReady},     {67, DosError::DriveNotReady},
+      {53, DosError::DriveNotReady},
+      {59, DosError::DriveNotReady},
+      {64, DosError::DriveNotReady},
+      {67, DosError::DriveNotReady},
       {1231, DosError::DriveNotReady},    // a network drive that is gone
       {1117, DosError::DeviceReadFault},  // an I/O error, as EIO on a read
       // Network and removable drives that went away: not ready.
-      {55, DosError::DriveNotReady},     {121, DosError::DriveNotReady},
-      {1236, DosError::DriveNotReady},   {2250, DosError::DriveNotReady},
-      {1112, DosError::DriveNotReady},   {1167, DosError::DriveNotReady},
+      {55, DosError::DriveNotReady},
+      {121, DosError::DriveNotReady},
+      {1236, DosError::DriveNotReady},
+      {2250, DosError::DriveNotReady},
+      {1112, DosError::DriveNotReady},
+      {1167, DosError::DriveNotReady},
       // Refused by a server, or by a file's state.
-      {65, DosError::AccessDenied},      {1326, DosError::AccessDenied},
-      {303, DosError::AccessDenied},     {1224, DosError::AccessDenied},
+      {65, DosError::AccessDenied},
+      {1326, DosError::AccessDenied},
+      {303, DosError::AccessDenied},
+      {1224, DosError::AccessDenied},
   };
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromWindows(c.code), c.error) << c.code;
   EXPECT_EQ(DosErrorFromWindows(1117, IoDirection::Write), DosError::DeviceWriteFault);

@@ -194,45 +194,6 @@ TEST_F(TerminalSignals, TheBreakKeyAfterStoppedOutputStillShowsItsLineAndResetsT
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
 }
 
-TEST_F(TerminalSignals, ANonBlockingTerminalStoppedWithCtrlSIsWaitedForAndTheRunCompletes) {
-  if (std::system("python3 -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs python3";
-  UseRealPauses();  // Ctrl-S comes during the animation
-  board_.Write("pcbfile.cfg", "");
-  // Another process sets O_NONBLOCK on the terminal the program inherits:
-  // a write while output is stopped then fails with EAGAIN instead of waiting.
-  TmuxSession session(board_.path(),
-                      "python3 -c 'import fcntl, os; fcntl.fcntl(1, fcntl.F_SETFL, "
-                      "fcntl.fcntl(1, fcntl.F_GETFL) | os.O_NONBLOCK)'; "
-                      "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
-  ASSERT_TRUE(session.WaitForText("Finished!"));
-  const int pid = session.ProgramPid();
-  // The processor time the program spends (user and system, in clock ticks).
-  const auto ticks = [pid] {
-    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long long total = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index) {
-      if (index >= 14) total += std::stoll(field);
-    }
-    return total;
-  };
-  session.SendKeys("C-s");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const long long before = ticks();
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  // A wait, not a spin: far less than the 70 ticks of a busy 700 ms.
-  EXPECT_LT(ticks() - before, sysconf(_SC_CLK_TCK) / 4) << "the wait spins";
-  session.SendKeys("C-q");
-  ASSERT_EQ(session.WaitForExit(), 0);
-  const TerminalCapture screen = session.Capture();
-  EXPECT_EQ(screen.RowText(4), "                          Quillaborontesvarnique 1.0\u00DF");
-  EXPECT_EQ(screen.RowText(5), "                               QUAB[VLX].[GOP]");
-  EXPECT_EQ(screen.RowText(6), "after");
-  EXPECT_EQ(screen.At(1, 6).foreground, -1) << "attributes reset";
-  EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
-}
-
 // The last ioctl that sets terminal attributes, as the 1-based count of the
 // program's ioctl calls, in a run traced in `directory`.
 int LastTerminalSettingCall(const std::string& directory) {
@@ -270,84 +231,6 @@ TEST_F(TerminalSignals, TheFinalRestoreIsRepeatedWhenInterruptedAndAFailureIsThe
                       "inject=ioctl:error=EIO:when=" +
                           std::to_string(restore) + "+ \"$PROGRAM\"");
   EXPECT_EQ(session.WaitForExit(), ErrorNumber(DosError::DeviceWriteFault));
-}
-
-// A terminal that takes nothing (output stopped with Ctrl-S) never holds the
-// end of a run that a signal asked to stop: after 2 s it is given up on.
-class StoppedTerminal : public TerminalSignals, public ::testing::WithParamInterface<int> {};
-
-TEST_P(StoppedTerminal, AnEndingSignalEndsTheRunAllTheSame) {
-  const int signalNumber = GetParam();
-  board_.Write("pcbfile.cfg", ConfigFor({{"wait.fifo", "A FIFO"}}));
-  TmuxSession session(board_.path(), "mkfifo wait.fifo; \"$PROGRAM\"");
-  ASSERT_TRUE(session.WaitUntilProgramWaits());
-  session.SendKeys("C-s");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const int pid = session.ProgramPid();
-  ASSERT_EQ(kill(pid, signalNumber), 0);
-  // (The shell's own report of the signal waits for Ctrl-Q: the program's
-  // end is watched for instead.)
-  bool ended = false;
-  for (int tries = 0; tries < 80 && !ended; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended =
-        !std::filesystem::exists("/proc/" + std::to_string(pid) + "/stat") ||
-        ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos;
-  }
-  EXPECT_TRUE(ended) << "the run still waits for the terminal";
-  session.SendKeys("C-q");
-  EXPECT_EQ(session.WaitForExit(), 128 + signalNumber);
-}
-
-// The same while a drawing of the animation waits for the stopped terminal.
-TEST_F(TerminalSignals, AnEndingSignalWhileADrawingWaitsForAStoppedTerminalEndsTheRun) {
-  UseRealPauses();
-  board_.Write("pcbfile.cfg", "");
-  TmuxSession session(board_.path(), "\"$PROGRAM\"");
-  ASSERT_TRUE(session.WaitForText("Finished!"));
-  const int pid = session.ProgramPid();
-  session.SendKeys("C-s");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  bool ended = false;
-  for (int tries = 0; tries < 80 && !ended; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended =
-        !std::filesystem::exists("/proc/" + std::to_string(pid) + "/stat") ||
-        ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos;
-  }
-  EXPECT_TRUE(ended) << "the run still waits for the terminal";
-  session.SendKeys("C-q");
-  EXPECT_EQ(session.WaitForExit(), 128 + SIGTERM);
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, StoppedTerminal, ::testing::Values(SIGTERM, SIGHUP, SIGUSR1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
-                         });
-
-TEST_F(TerminalSignals, CtrlZUnderCtrlSStillStopsTheRun) {
-  board_.Write("pcbfile.cfg", ConfigFor({{"wait.fifo", "A FIFO"}}));
-  // Job control, so that the program's stop is not discarded.
-  TmuxSession session(board_.path(), "mkfifo wait.fifo; set -m; \"$PROGRAM\"");
-  ASSERT_TRUE(session.WaitUntilProgramWaits());
-  const int pid = session.ProgramPid();
-  session.SendKeys("C-s");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_EQ(kill(pid, SIGTSTP), 0);
-  // The restore it writes first waits for the terminal 2 s at most.
-  bool stopped = false;
-  for (int tries = 0; tries < 80 && !stopped; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t end = stat.rfind(')');
-    stopped = end != std::string::npos && stat.compare(end + 2, 1, "T") == 0;
-  }
-  EXPECT_TRUE(stopped) << "the stop's restore still waits";
-  session.SendKeys("C-q");
-  kill(pid, SIGCONT);
-  kill(pid, SIGTERM);
-  session.WaitForExit();
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// Signals that end a batch run, on the built program: the transcript and the
+// list are kept as far as they got, and a signal that came ignored stays so.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/dos_error.h"
+#include "tests/support/board_files.h"
+#include "tests/support/fault_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::testing {
+namespace {
+
+// A shell command that runs the program on a FIFO as standard input, which
+// the program holds the writer of itself, so that it waits in its read; once
+// it waits, `signal` is sent to it, then `afterwards` is run. (A background
+// job would start with SIGQUIT ignored, so the sender is the background job
+// and the program the shell itself.) `before` comes ahead of the program.
+std::string SignalWhileWaitingForInput(const std::string& signal, const std::string& afterwards,
+                                       const std::string& before = "") {
+  return "mkfifo in; exec 3<>in; me=$$; "
+         "( until [ -e pcbfiles.lst ] && grep -q '^State:.*S' /proc/$me/status; do sleep 0.05; "
+         "done; sleep 0.3; kill -" +
+         signal + " $me; " + afterwards + " ) & " + before + "exec \"$PROGRAM\" < in";
+}
+
+// A run ended by a terminating signal while it waits for standard input,
+// its standard output redirected as in a nightly batch.
+class EndingSignals : public Faults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignals, LeaveTheTranscriptAndTheListAsFarAsTheyGot) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "From a pipe"}}));
+  const ProgramRun run =
+      RunShell(board_.path(), SignalWhileWaitingForInput(std::to_string(GetParam()), ":"));
+  EXPECT_EQ(run.signal, GetParam()) << "the program died of the signal";
+  EXPECT_EQ(run.output, "Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n");
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n" + Heading("From a pipe"));
+}
+
+TEST_F(Faults, ASignalThatCameIgnoredStaysIgnored) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "From a pipe"}}));
+  // Started as nohup starts a job: SIGHUP ignored. The hang-up comes while
+  // the program waits for standard input; then the input ends.
+  const ProgramRun run = RunShell(
+      board_.path(),
+      SignalWhileWaitingForInput("HUP", "sleep 0.3; printf 'late\\032' > in", "trap '' HUP; "));
+  EXPECT_EQ(run.signal, 0) << "not ended by the hang-up";
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "first area\r\n" + Heading("From a pipe") + "late");
+}
+
+// The signals whose default ends a process, those a kill, a timer or a
+// limit sends (SIGTERM, SIGHUP, SIGQUIT, ...) and one real-time signal.
+INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, EndingSignals,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGPWR, SIGIO, SIGSTKFLT,
+                                           SIGRTMIN + 1));
+
+}  // namespace
+}  // namespace quill::testing
