@@ -22,7 +22,6 @@ struct StandardInputCarry {
 };
 StandardInputCarry standardInputCarry;
 const InputDevice* standardInputDevice = nullptr;
-void (*interruptedWaitHook)() = nullptr;
 
 // The disk files open for writing, for the fatal stop's last flush.
 constexpr int MaxFilesOpenForWriting = 8;
@@ -43,20 +42,6 @@ void ForgetWriting(const TextFile& file) {
   }
 }
 
-// Makes a system call through the files seam, repeated when a signal cut it
-// short; a terminal back from a stop is drawn again meanwhile (the drawing
-// may itself be cut short by the break, so the stop is looked at after it).
-// Interrupted comes back only when the program is to stop.
-template <typename Call>
-FileOutcome RepeatedWhileInterrupted(Call call) {
-  for (;;) {
-    const FileOutcome outcome = call();
-    if (outcome.status != FileStatus::Interrupted) return outcome;
-    if (interruptedWaitHook != nullptr) interruptedWaitHook();
-    if (!NoStopRequested()) return outcome;
-  }
-}
-
 void ResetFile(TextFile& file) {
   file.standardStream = false;
   file.physicalEnd = false;
@@ -68,50 +53,6 @@ void ResetFile(TextFile& file) {
   file.filled = 0;
   file.identityKnown = false;
   file.createdByOpen = false;
-}
-
-// One read of a block, through the device or the descriptor. A read that may
-// wait (a pipe, a FIFO, a terminal) waits first in a way that a request wakes
-// at once; so does a descriptor that another program made non-blocking.
-FileOutcome ReadBlock(TextFile& file) {
-  if (file.input != nullptr) return file.input->read(file.buffer, TextBufferSize);
-  for (;;) {
-    if (file.waits) {
-      const FileOutcome waited = WaitForInput(file.handle);
-      if (waited.status != FileStatus::Done) return waited;
-    }
-    const FileOutcome got = ReadFileBytes(file.handle, file.buffer, TextBufferSize);
-    if (got.status != FileStatus::NotReady) return got;
-    file.waits = true;
-  }
-}
-
-// Fills the empty buffer of a file open for reading; false when no byte came
-// (the end of the data, or an error now pending).
-bool Refill(TextFile& file) {
-  if (pendingIoResult != DosError::None) return false;
-  if (file.mode != FileMode::Reading) {
-    SetIoError(file.mode == FileMode::Closed ? DosError::FileNotOpen
-                                             : DosError::FileNotOpenForInput);
-    return false;
-  }
-  if (file.physicalEnd || !NoStopRequested()) return false;
-  const FileOutcome outcome = RepeatedWhileInterrupted([&file] { return ReadBlock(file); });
-  if (outcome.status == FileStatus::Interrupted) return false;
-  file.position = 0;
-  if (outcome.status == FileStatus::Failed) {
-    file.filled = 0;
-    SetIoError(outcome.error);
-    return false;
-  }
-  file.filled = outcome.count;
-  if (outcome.count == 0) {
-    file.physicalEnd = true;
-    // A break that came with the end (the writer of a pipe ended by the
-    // same key) is acted on now, not after the next stage has been drawn.
-    NoStopRequested();
-  }
-  return outcome.count > 0;
 }
 
 void AppendToBuffer(TextFile& file, ByteView bytes) {
@@ -304,6 +245,8 @@ void SetStandardInputDevice(const InputDevice* device) { standardInputDevice = d
 
 void SetInterruptedWaitHook(void (*hook)()) { interruptedWaitHook = hook; }
 
+void (*interruptedWaitHook)() = nullptr;
+
 void SetIoError(DosError error) {
   if (pendingIoResult == DosError::None) pendingIoResult = error;
 }
@@ -313,35 +256,6 @@ DosError TakeIoResult() {
   const DosError result = pendingIoResult;
   pendingIoResult = DosError::None;
   return result;
-}
-
-bool AtEndOfText(TextFile& file) {
-  if (pendingIoResult != DosError::None) return true;
-  if (file.position >= file.filled && !Refill(file)) return true;
-  return file.buffer[file.position] == EndOfTextByte;
-}
-
-std::uint8_t ReadChar(TextFile& file) {
-  if (pendingIoResult != DosError::None) return EndOfTextByte;
-  if (file.position >= file.filled && !Refill(file)) return EndOfTextByte;
-  return file.buffer[file.position++];
-}
-
-void ReadLine(TextFile& file, std::uint8_t* destination, std::uint16_t& length,
-              std::uint16_t maxLength) {
-  length = 0;
-  for (;;) {
-    if (pendingIoResult != DosError::None) return;
-    if (file.position >= file.filled && !Refill(file)) return;
-    const std::uint8_t byte = file.buffer[file.position];
-    if (byte == '\r' || byte == EndOfTextByte) break;
-    if (length < maxLength) destination[length++] = byte;
-    ++file.position;
-  }
-  if (file.buffer[file.position] != '\r') return;  // 0x1A: stays unread
-  ++file.position;
-  if (file.position >= file.filled && !Refill(file)) return;
-  if (file.buffer[file.position] == '\n') ++file.position;
 }
 
 void WriteText(TextFile& file, std::initializer_list<ByteView> pieces) {

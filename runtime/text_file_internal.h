@@ -17,6 +17,23 @@ namespace quill {
 /// call is repeated.
 bool NoStopRequested();
 
+/// Called before an interrupted wait is repeated (SetInterruptedWaitHook).
+extern void (*interruptedWaitHook)();
+
+/// Makes a system call through the files seam, repeated when a signal cut it
+/// short; a terminal back from a stop is drawn again meanwhile (the drawing
+/// may itself be cut short by the break, so the stop is looked at after it).
+/// Interrupted comes back only when the program is to stop.
+template <typename Call>
+FileOutcome RepeatedWhileInterrupted(Call call) {
+  for (;;) {
+    const FileOutcome outcome = call();
+    if (outcome.status != FileStatus::Interrupted) return outcome;
+    if (interruptedWaitHook != nullptr) interruptedWaitHook();
+    if (!NoStopRequested()) return outcome;
+  }
+}
+
 /// The name as the operating system takes it: at most 79 bytes, ended early
 /// by a NUL.
 void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]);
