@@ -26,6 +26,9 @@ import tempfile
 import termios
 import threading
 
+from fault_sweep_boards import (BOARDS, PTY_BOARDS, feeder, list_path, make_board,
+                                read_or_none, snapshot)
+
 ERRNOS = ["EIO", "ENOSPC", "EINTR", "EAGAIN", "EACCES", "EMFILE", "ENOMEM", "EFBIG"]
 # The calls through which the program decides on and moves its files and its
 # screen: every occurrence gets every errno. Any other call (the signals'
@@ -39,103 +42,15 @@ RUN_LIMIT_S = 20
 SKIP = 77
 
 
-def crlf(*lines):
-    return "".join(line + "\r\n" for line in lines).encode()
-
-
-# Each board: its files (bytes; None makes a FIFO), the shell's redirections
-# around the program, and links made after the files.
-BOARDS = {
-    "plain": {
-        "files": {"areas/one.lst": b"FILE1.ZIP  one\r\n", "areas/two.lst": b"FILE2.ZIP  two\r\n",
-                  "input": b"typed\r\n\x1a",
-                  "pcbfile.cfg": crlf("areas/one.lst", "One", "AREAS\\TWO.LST", "Two", "", "In")},
-        "links": [], "stdin": "input", "stdout": "screen.out"},
-    "list-linked-to-a-listing": {
-        "files": {"areas/one.lst": b"FILE1.ZIP  one\r\n", "areas/two.lst": b"FILE2.ZIP  two\r\n",
-                  "pcbfile.cfg": crlf("AREAS/ONE.LST", "One", "AREAS/TWO.LST", "Two")},
-        "links": [("hard", "areas/two.lst", "pcbfiles.lst")], "stdin": "/dev/null",
-        "stdout": "screen.out"},
-    "list-linked-to-the-configuration": {
-        "files": {"a.lst": b"FILE1.ZIP  one\r\n", "pcbfile.cfg": crlf("a.lst", "A")},
-        "links": [("soft", "pcbfile.cfg", "pcbfiles.lst")], "stdin": "/dev/null",
-        "stdout": "screen.out"},
-    "list-is-standard-output": {
-        "files": {"a.lst": b"FILE1.ZIP  one\r\n", "pcbfile.cfg": crlf("a.lst", "A")},
-        "links": [], "stdin": "/dev/null", "stdout": "pcbfiles.lst"},
-    "dos-board": {
-        "files": {"AREAS/ONE.LST": b"FILE1.ZIP  one\r\n", "PCBFILES.LST": b"old list\r\n",
-                  "PCBFILE.CFG": crlf("AREAS\\ONE.LST", "One")},
-        "links": [], "stdin": "/dev/null", "stdout": "screen.out"},
-    "fifo-listing": {
-        "files": {"a.lst": b"FILE1.ZIP  one\r\n", "fifo.lst": None,
-                  "pcbfile.cfg": crlf("a.lst", "A", "fifo.lst", "Fed")},
-        "links": [], "stdin": "/dev/null", "stdout": "screen.out",
-        "feed": ("fifo.lst", b"FED.ZIP  through a FIFO\r\n")},
-}
-# A terminal reads no keyboard here: the boards without an empty-path area.
-PTY_BOARDS = ["list-linked-to-a-listing", "dos-board", "fifo-listing"]
-
-
 def documented_locations(readme):
     text = open(readme, encoding="utf-8").read()
     return set(re.findall(r"^\| ([0-9A-F]{4}:[0-9A-F]{4}) \|", text, re.M))
-
-
-def make_board(spec, directory):
-    for name, data in spec["files"].items():
-        path = os.path.join(directory, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        if data is None:
-            os.mkfifo(path)
-        else:
-            with open(path, "wb") as f:
-                f.write(data)
-    for kind, target, name in spec["links"]:
-        path = os.path.join(directory, name)
-        if kind == "hard":
-            os.link(os.path.join(directory, target), path)
-        else:
-            os.symlink(target, path)
-
-
-def snapshot(directory, spec):
-    """Every input's bytes: the board's files but the list and the screen."""
-    files = {}
-    for name, data in spec["files"].items():
-        if data is not None and name.lower() != "pcbfiles.lst":
-            files[name] = open(os.path.join(directory, name), "rb").read()
-    return files
-
-
-def read_or_none(path):
-    try:
-        return open(path, "rb").read()
-    except OSError:
-        return None
-
-
-def list_path(directory):
-    for name in ("pcbfiles.lst", "PCBFILES.LST"):
-        if os.path.lexists(os.path.join(directory, name)):
-            return os.path.join(directory, name)
-    return os.path.join(directory, "pcbfiles.lst")
 
 
 class Run:
     def __init__(self, code, signal_number, output, timed_out, trace):
         self.code, self.signal, self.output = code, signal_number, output
         self.timed_out, self.trace = timed_out, trace
-
-
-def feeder(directory, spec):
-    """A writer for the FIFO listing, started before the program."""
-    if "feed" not in spec:
-        return None
-    name, data = spec["feed"]
-    return subprocess.Popen(["/bin/sh", "-c", 'exec 3>"$1"; printf "%s" "$2" >&3', "feed",
-                             name, data.decode()], cwd=directory, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def strace_command(program, trace_file, inject):
@@ -316,7 +231,7 @@ def main():
                 jobs += [(name, mode, (call, errno_name, when)) for errno_name in errnos]
     violations = []
     counts = {}
-    workers = max(2, os.cpu_count() or 2)
+    workers = max(2, len(os.sched_getaffinity(0)))
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         futures = {pool.submit(run_once, program, env, name, mode, inject): (name, mode, inject)
                    for name, mode, inject in jobs}
