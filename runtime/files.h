@@ -49,9 +49,17 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+/// What a name opened for reading turned out to be.
+enum class OpenedKind : std::uint8_t {
+  File,        // a file to read: a disk file, a pipe, a FIFO
+  Console,     // the console's keyboard, under any name the system reads so (CON, CONIN$...)
+  NoKeyboard,  // a name of the console where the process has none: nobody can type
+};
+
 /// A file opened, and its identity when the open could tell it on the way
 /// (when not, IdentifyOpenFile asks again).
 struct OpenedFile {
+  OpenedKind kind = OpenedKind::File;  // OpenFileForReading: not File means no handle
   FileHandle handle = NoFileHandle;
   bool identified = false;
   FileIdentity identity;
@@ -62,7 +70,10 @@ struct OpenedFile {
 /// Opens an existing file for reading: the name as given, or, when no file
 /// has exactly that name, the name as DOS writes it (see ResolveDosName). A
 /// directory is no file to read (AccessDenied). The open itself never waits
-/// (a FIFO without a writer yet): its reads do, through WaitForInput.
+/// (a FIFO without a writer yet): its reads do, through WaitForInput. On
+/// Windows a name that opens the console is no file (Console, NoKeyboard:
+/// the handle is closed again), and any other character device (NUL, AUX,
+/// COM1, PRN) is refused (AccessDenied): a serial line would be read for ever.
 FileOutcome OpenFileForReading(const char* path, OpenedFile& opened);
 
 /// Opens a file for writing at its start without cutting it, and tells its
@@ -75,10 +86,6 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened);
 /// Cuts a disk file open for writing to 0 bytes; a device or a pipe has
 /// nothing to cut.
 DosError CutFileToZero(FileHandle handle);
-
-/// Whether `path` names the console's keyboard, as DOS's CON does, rather
-/// than a file (on Windows; no name does on POSIX).
-bool NamesTheConsole(const char* path);
 
 /// Whether reads of `handle` may have to wait for their bytes (a pipe, a
 /// FIFO, a terminal or another device, and whatever cannot be told), so

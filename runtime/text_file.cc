@@ -79,8 +79,7 @@ bool StartOpening(TextFile& file, ByteView name, char (&path)[MaxFileNameLength 
 // Opens `path` with the files seam's `open`, repeated while interrupted, and
 // takes over what the open tells; false with its error left pending.
 bool OpenThroughSeam(TextFile& file, const char* path,
-                     FileOutcome (*open)(const char*, OpenedFile&)) {
-  OpenedFile opened;
+                     FileOutcome (*open)(const char*, OpenedFile&), OpenedFile& opened) {
   const FileOutcome outcome =
       RepeatedWhileInterrupted([path, open, &opened] { return open(path, opened); });
   if (outcome.status != FileStatus::Done) {
@@ -158,29 +157,52 @@ void StartTextFiles() {
   StartFileSystem();
 }
 
+namespace {
+
+// A listing that is standard input: through its device (the keyboard), or
+// going on where the area before left it.
+void OpenStandardInput(TextFile& file) {
+  file.handle = StandardInputHandle();
+  file.standardStream = true;
+  file.input = standardInputDevice;
+  // The keyboard starts a fresh input each time; a pipe or a file goes on
+  // where the area before left it, and stays at its end once there.
+  if (file.input == nullptr) {
+    file.waits = HandleMayWait(file.handle);
+    file.physicalEnd = standardInputCarry.physicalEnd;
+    file.position = standardInputCarry.position;
+    file.filled = standardInputCarry.filled;
+    std::memcpy(file.buffer, standardInputCarry.buffer, TextBufferSize);
+  }
+  file.mode = FileMode::Reading;
+  if (file.input != nullptr && file.input->opened != nullptr) file.input->opened();
+}
+
+FileOutcome ReadNothing(std::uint8_t*, std::uint32_t) { return {}; }
+const InputDevice noKeyboard{ReadNothing, nullptr, nullptr};
+
+}  // namespace
+
 void OpenRead(TextFile& file, ByteView name) {
   char path[MaxFileNameLength + 1];
   if (!StartOpening(file, name, path)) return;
-  // A listing named CON, where standard input is the console's keyboard, is
-  // that keyboard, with the same echo and editing as an empty name.
-  if (path[0] == '\0' || (standardInputDevice != nullptr && NamesTheConsole(path))) {
-    file.handle = StandardInputHandle();
-    file.standardStream = true;
-    file.input = standardInputDevice;
-    // The keyboard starts a fresh input each time; a pipe or a file goes on
-    // where the area before left it, and stays at its end once there.
-    if (file.input == nullptr) {
-      file.waits = HandleMayWait(file.handle);
-      file.physicalEnd = standardInputCarry.physicalEnd;
-      file.position = standardInputCarry.position;
-      file.filled = standardInputCarry.filled;
-      std::memcpy(file.buffer, standardInputCarry.buffer, TextBufferSize);
-    }
-    file.mode = FileMode::Reading;
-    if (file.input != nullptr && file.input->opened != nullptr) file.input->opened();
+  if (path[0] == '\0') {
+    OpenStandardInput(file);
     return;
   }
-  if (OpenThroughSeam(file, path, OpenFileForReading)) file.mode = FileMode::Reading;
+  OpenedFile opened;
+  if (!OpenThroughSeam(file, path, OpenFileForReading, opened)) return;
+  file.mode = FileMode::Reading;
+  if (opened.kind == OpenedKind::File) return;
+  // A name of the console (CON on Windows) is its keyboard, with the same
+  // echo and editing as an empty name, where standard input is that
+  // keyboard. Elsewhere nobody types at it: an empty listing, never a wait.
+  if (opened.kind == OpenedKind::Console && standardInputDevice != nullptr) {
+    OpenStandardInput(file);
+    return;
+  }
+  file.handle = NoFileHandle;
+  file.input = &noKeyboard;
 }
 
 void OpenWrite(TextFile& file, ByteView name) {
@@ -189,7 +211,7 @@ void OpenWrite(TextFile& file, ByteView name) {
   if (path[0] == '\0') {
     file.handle = StandardOutputHandle();
     file.standardStream = true;
-  } else if (!OpenThroughSeam(file, path, OpenFileForWriting)) {
+  } else if (OpenedFile opened; !OpenThroughSeam(file, path, OpenFileForWriting, opened)) {
     return;
   }
   file.mode = FileMode::Writing;
@@ -232,7 +254,7 @@ void CloseText(TextFile& file) {
     if (file.input != nullptr && file.input->closed != nullptr) file.input->closed();
   }
   // A close that fails is the last chance to hear of a write that failed.
-  if (!file.standardStream && file.output == nullptr) {
+  if (!file.standardStream && file.output == nullptr && file.handle != NoFileHandle) {
     const DosError error =
         CloseFileHandle(file.handle, writing ? IoDirection::Write : IoDirection::Read);
     if (error != DosError::None) SetIoError(error);

@@ -26,7 +26,7 @@ DosError KnowIdentity(TextFile& file) {
 // A file open on a descriptor of its own (not the console's device); one
 // that is not open is no file for another to be.
 bool IsOpenFile(const TextFile& file) {
-  return file.mode != FileMode::Closed && file.output == nullptr;
+  return file.mode != FileMode::Closed && file.output == nullptr && file.handle != NoFileHandle;
 }
 
 }  // namespace

@@ -225,9 +225,6 @@ DosError CutFileToZero(FileHandle handle) {
   return DosError::None;
 }
 
-// /dev/tty is a file like any other here: CON is DOS's, and Windows'.
-bool NamesTheConsole(const char*) { return false; }
-
 bool HandleMayWait(FileHandle handle) {
   struct stat status {};
   return fstat(Descriptor(handle), &status) != 0 || ReadsMayWait(status);

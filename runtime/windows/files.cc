@@ -16,7 +16,6 @@ namespace quill {
 namespace {
 
 FileOutcome Failed(DosError error) { return {FileStatus::Failed, error, 0}; }
-FileOutcome LastError() { return Failed(DosErrorFromWindows(GetLastError())); }
 
 // Holds the place of a standard handle that came missing, so that the screen
 // is never written into a file opened later, nor a listing read from one.
@@ -134,7 +133,26 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
   const HANDLE file =
       CreateFileW(name.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return LastError();
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A name of the console (CON, CONIN$, CON.LST...) in a process without
+    // one: nobody can type there.
+    if (error == ERROR_INVALID_HANDLE) {
+      opened.kind = OpenedKind::NoKeyboard;
+      return {};
+    }
+    return Failed(DosErrorFromWindows(error));
+  }
+  // What the name opened, not how it is spelled, decides: Windows reads many
+  // spellings as its devices.
+  if (GetFileType(file) == FILE_TYPE_CHAR) {
+    DWORD mode = 0;
+    const bool console = GetConsoleMode(file, &mode) != 0;
+    CloseHandle(file);
+    if (!console) return Failed(DosError::AccessDenied);
+    opened.kind = OpenedKind::Console;
+    return {};
+  }
   // The identity is asked for only if it is needed: most files opened are
   // never compared.
   opened.handle = FromHandle(file);
@@ -167,12 +185,6 @@ DosError CutFileToZero(FileHandle handle) {
     return DosErrorFromWindows(GetLastError(), IoDirection::Write);
   }
   return DosError::None;
-}
-
-bool NamesTheConsole(const char* path) {
-  const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  if (upper(path[0]) != 'C' || upper(path[1]) != 'O' || upper(path[2]) != 'N') return false;
-  return path[3] == '\0' || (path[3] == ':' && path[4] == '\0');
 }
 
 // The read itself waits for a pipe (WaitForPipe, with the break's event);

@@ -424,6 +424,27 @@ def case_typed_con(board):
                  heading(b"A") + b"x\r\n" + heading(b"Typed") + b"abc\r\n", "list")
 
 
+def case_console_devices(board):
+    # Every spelling Windows reads as the console is the console, and with no
+    # one to type (standard input a pipe, as in a batch) an empty listing,
+    # never a wait; any other device is refused before it is read for ever.
+    for number, path in enumerate([b"CON", b"con", b"CON.LST", b"CONIN$", b"con "]):
+        sub = os.path.join(board, f"console-{number}")
+        write(sub, "pcbfile.cfg", config_for([(b"a.lst", b"A"), (path, b"Console")]))
+        write(sub, "a.lst", b"x\r\n")
+        code, output = run(sub)
+        expect_equal(code, 0, f"{path!r}: exit code ({output!r})")
+        expect_equal(read(sub, "pcbfiles.lst"), heading(b"A") + b"x\r\n" + heading(b"Console"),
+                     f"{path!r}: list")
+    for number, path in enumerate([b"AUX", b"COM1", b"NUL"]):
+        sub = os.path.join(board, f"device-{number}")
+        write(sub, "pcbfile.cfg", config_for([(b"a.lst", b"A"), (path, b"Device")]))
+        write(sub, "a.lst", b"x\r\n")
+        code, output = run(sub)
+        expect_equal(code, 5, f"{path!r}: exit code ({output!r})")
+        expect_equal(runtime_error_number(output), 5, f"{path!r}: runtime error line")
+
+
 def case_no_window(board):
     # A scheduled run: a console without a window, and a configuration whose
     # last pair has an empty path. No one can type there: the listing is
@@ -453,6 +474,7 @@ CASES = {
     "typed_listing": case_typed_listing,
     "no_window": case_no_window,
     "typed_con": case_typed_con,
+    "console_devices": case_console_devices,
     "break_during_animation": case_break_during_animation,
     "zip": case_zip,
     "console_tests": case_console_tests,
