@@ -13,11 +13,14 @@
 #include "runtime/terminal_restore.h"
 #include "runtime/text_mode.h"
 #include "runtime/windows/console_driver.h"
+#include "runtime/windows/control_events.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
 #include "runtime/windows/wide_name.h"
 
 namespace quill {
+
+HANDLE wakeEvent = nullptr;
 
 namespace {
 
@@ -25,10 +28,8 @@ namespace {
 constexpr UINT ControlEventExitCode = 0xC000013A;
 
 // How long a console read of nothing waits for the control handler.
-constexpr DWORD BreakHandlerWaitMs = 200;
 
 // Set before the control handler is installed; read by it on its own thread.
-HANDLE wakeEvent = nullptr;   // cuts a pause short
 HANDLE mainThread = nullptr;  // whose waiting read the handler cancels
 std::atomic<bool> endingEventsToo = false;
 
@@ -152,104 +153,6 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
 // only the console's own drawing), and nothing tells when a pipe that takes
 // nothing will take bytes again: the write is made, as it always was.
 bool WaitUntilTerminalTakes(FileHandle, int&) { return true; }
-
-namespace {
-
-// The UTF-8 bytes of the last character read from the console that the
-// reader has not taken yet: the console gives characters, the line input
-// takes the bytes a POSIX terminal gives.
-struct PendingKeyBytes {
-  char bytes[MaxUtf8Length] = {};
-  int count = 0;
-  int next = 0;
-};
-PendingKeyBytes pendingKey;
-
-}  // namespace
-
-namespace {
-
-// Waits until the console input holds a key that gives a character, or a
-// stop is requested (false). Other input (a key's release, a cursor key, the
-// mouse, focus and size events), which the read would pass over while it
-// blocks, is taken out of the way. A console that cannot be waited on is
-// left to the read.
-bool WaitForKeyOrStop(HANDLE input) {
-  for (;;) {
-    if (StopRequested()) return false;
-    const HANDLE handles[2] = {input, wakeEvent};
-    const DWORD woken =
-        WaitForMultipleObjects(wakeEvent != nullptr ? 2 : 1, handles, FALSE, INFINITE);
-    if (woken == WAIT_OBJECT_0 + 1) continue;  // the handler: the flags say why
-    if (woken != WAIT_OBJECT_0) return true;
-    INPUT_RECORD record{};
-    DWORD count = 0;
-    if (!PeekConsoleInputW(input, &record, 1, &count) || count == 0) return true;
-    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown != 0 &&
-        record.Event.KeyEvent.uChar.UnicodeChar != 0) {
-      return true;
-    }
-    if (!ReadConsoleInputW(input, &record, 1, &count)) return true;
-  }
-}
-
-}  // namespace
-
-FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
-  if (pendingKey.next < pendingKey.count) {
-    key = static_cast<std::uint8_t>(pendingKey.bytes[pendingKey.next++]);
-    return {FileStatus::Done, DosError::None, 1};
-  }
-  // A break that came between two keys, or just before the read: the
-  // handler's cancel finds no read to cut short, so the wait for a key is
-  // made together with the handler's event.
-  if (!WaitForKeyOrStop(ToHandle(handle))) return {FileStatus::Interrupted, DosError::None, 0};
-  wchar_t units[2] = {};
-  DWORD count = 0;
-  const BOOL read = ReadConsoleW(ToHandle(handle), units, 1, &count, nullptr);
-  // Ctrl-C ends a read that waits without a key: the break's to act upon.
-  if (!read && GetLastError() == ERROR_OPERATION_ABORTED) {
-    return {FileStatus::Interrupted, DosError::None, 0};
-  }
-  if (!read) return {FileStatus::Failed, DosErrorFromWindows(GetLastError()), 0};
-  if (count == 0) {
-    // A read of nothing is how the console gives Ctrl-C, and its handler
-    // runs on a thread of its own, maybe not yet: a moment for it (it sets
-    // the event) before the nothing is taken as the end of the input.
-    if (!StopRequested() && wakeEvent != nullptr)
-      WaitForSingleObject(wakeEvent, BreakHandlerWaitMs);
-    if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
-    return {};
-  }
-  char32_t character = units[0];
-  // A character beyond the Basic Multilingual Plane comes as two halves.
-  if (units[0] >= 0xD800 && units[0] <= 0xDBFF &&
-      ReadConsoleW(ToHandle(handle), units + 1, 1, &count, nullptr) && count == 1 &&
-      units[1] >= 0xDC00 && units[1] <= 0xDFFF) {
-    character = 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) +
-                (static_cast<char32_t>(units[1]) - 0xDC00);
-  }
-  pendingKey.count = EncodeUtf8(character, pendingKey.bytes);
-  pendingKey.next = 1;
-  key = static_cast<std::uint8_t>(pendingKey.bytes[0]);
-  return {FileStatus::Done, DosError::None, 1};
-}
-
-// A console started without a window (CREATE_NO_WINDOW, as schedulers
-// start programs), or on a window station that no user sees (the Task
-// Scheduler's "run whether the user is logged on or not", a service), has a
-// keyboard no one can reach. (Whether the console's window is visible tells
-// nothing: Windows Terminal's and Wine's consoles have hidden windows.)
-bool KeyboardReachable(FileHandle) {
-  if (GetConsoleWindow() == nullptr) return false;
-  USEROBJECTFLAGS flags{};
-  DWORD needed = 0;
-  if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
-                                 &needed)) {
-    return true;
-  }
-  return (flags.dwFlags & WSF_VISIBLE) != 0;
-}
 
 bool TypedInputWithoutTheScreen() { return false; }
 

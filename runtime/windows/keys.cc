@@ -1,0 +1,163 @@
+// The keys of the Windows terminal seam: the console's characters, read one
+// at a time as the line input takes them (as UTF-8, as a POSIX terminal
+// gives them), with the wait for a key made together with the break's event.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "runtime/cp437.h"
+#include "runtime/stop_request.h"
+#include "runtime/terminal.h"
+#include "runtime/windows/control_events.h"
+#include "runtime/windows/error_table.h"
+#include "runtime/windows/handles.h"
+
+namespace quill {
+
+namespace {
+
+// The UTF-8 bytes of the last character read from the console that the
+// reader has not taken yet: the console gives characters, the line input
+// takes the bytes a POSIX terminal gives.
+struct PendingKeyBytes {
+  char bytes[MaxUtf8Length] = {};
+  int count = 0;
+  int next = 0;
+};
+PendingKeyBytes pendingKey;
+
+}  // namespace
+
+namespace {
+
+// The characters of the keys pressed and not yet released (keys overlap
+// when typed fast), for telling a key's release, which carries the same
+// character as its press, from a release that carries one of its own.
+struct PressedKeys {
+  static constexpr int Capacity = 8;
+  wchar_t characters[Capacity] = {};
+  int count = 0;
+  void Press(wchar_t character) {
+    if (count == Capacity) count = 0;  // a release was missed: start afresh
+    characters[count++] = character;
+  }
+  // Takes `character` out; false when no press gave it.
+  bool Release(wchar_t character) {
+    for (int i = 0; i < count; ++i) {
+      if (characters[i] != character) continue;
+      characters[i] = characters[--count];
+      return true;
+    }
+    return false;
+  }
+};
+PressedKeys pressedKeys;
+
+// How the wait for a key ended.
+enum class KeyWait : std::uint8_t {
+  Stop,      // a stop was requested
+  KeyDown,   // a key that gives a character waits: the read takes it
+  Released,  // a character came on a key's release (Alt+Numpad, a paste): `character`
+};
+
+// Whether a key's release carries a character of its own, which no press
+// gave: conhost gives Alt+Numpad's character with the release of Alt, and a
+// character outside the keyboard's layout (pasted text) may come so.
+bool ReleaseCarriesACharacter(const KEY_EVENT_RECORD& key) {
+  const wchar_t character = key.uChar.UnicodeChar;
+  if (key.bKeyDown != 0 || character == 0) return false;
+  return key.wVirtualKeyCode == VK_MENU || !pressedKeys.Release(character);
+}
+
+// Waits until the console input holds a key that gives a character, or a
+// stop is requested. Other input (a plain key's release, a cursor key, the
+// mouse, focus and size events), which the read would pass over while it
+// blocks, is taken out of the way. A console that cannot be waited on is
+// left to the read.
+KeyWait WaitForKeyOrStop(HANDLE input, wchar_t& character) {
+  for (;;) {
+    if (StopRequested()) return KeyWait::Stop;
+    const HANDLE handles[2] = {input, wakeEvent};
+    const DWORD woken =
+        WaitForMultipleObjects(wakeEvent != nullptr ? 2 : 1, handles, FALSE, INFINITE);
+    if (woken == WAIT_OBJECT_0 + 1) continue;  // the handler: the flags say why
+    if (woken != WAIT_OBJECT_0) return KeyWait::KeyDown;
+    INPUT_RECORD record{};
+    DWORD count = 0;
+    if (!PeekConsoleInputW(input, &record, 1, &count) || count == 0) return KeyWait::KeyDown;
+    const bool key = record.EventType == KEY_EVENT;
+    if (key && record.Event.KeyEvent.bKeyDown != 0 &&
+        record.Event.KeyEvent.uChar.UnicodeChar != 0) {
+      pressedKeys.Press(record.Event.KeyEvent.uChar.UnicodeChar);
+      return KeyWait::KeyDown;
+    }
+    if (!ReadConsoleInputW(input, &record, 1, &count)) return KeyWait::KeyDown;
+    if (key && ReleaseCarriesACharacter(record.Event.KeyEvent)) {
+      character = record.Event.KeyEvent.uChar.UnicodeChar;
+      return KeyWait::Released;
+    }
+  }
+}
+
+}  // namespace
+
+FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
+  if (pendingKey.next < pendingKey.count) {
+    key = static_cast<std::uint8_t>(pendingKey.bytes[pendingKey.next++]);
+    return {FileStatus::Done, DosError::None, 1};
+  }
+  // A break that came between two keys, or just before the read: the
+  // handler's cancel finds no read to cut short, so the wait for a key is
+  // made together with the handler's event.
+  wchar_t released = 0;
+  const KeyWait waited = WaitForKeyOrStop(ToHandle(handle), released);
+  if (waited == KeyWait::Stop) return {FileStatus::Interrupted, DosError::None, 0};
+  wchar_t units[2] = {released, 0};
+  DWORD count = 1;
+  const BOOL read =
+      waited == KeyWait::Released || ReadConsoleW(ToHandle(handle), units, 1, &count, nullptr);
+  // Ctrl-C ends a read that waits without a key: the break's to act upon.
+  if (!read && GetLastError() == ERROR_OPERATION_ABORTED) {
+    return {FileStatus::Interrupted, DosError::None, 0};
+  }
+  if (!read) return {FileStatus::Failed, DosErrorFromWindows(GetLastError()), 0};
+  if (count == 0) {
+    // A read of nothing is how the console gives Ctrl-C, and its handler
+    // runs on a thread of its own, maybe not yet: a moment for it (it sets
+    // the event) before the nothing is taken as the end of the input.
+    if (!StopRequested() && wakeEvent != nullptr)
+      WaitForSingleObject(wakeEvent, BreakHandlerWaitMs);
+    if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
+    return {};
+  }
+  char32_t character = units[0];
+  // A character beyond the Basic Multilingual Plane comes as two halves.
+  if (units[0] >= 0xD800 && units[0] <= 0xDBFF &&
+      ReadConsoleW(ToHandle(handle), units + 1, 1, &count, nullptr) && count == 1 &&
+      units[1] >= 0xDC00 && units[1] <= 0xDFFF) {
+    character = 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) +
+                (static_cast<char32_t>(units[1]) - 0xDC00);
+  }
+  pendingKey.count = EncodeUtf8(character, pendingKey.bytes);
+  pendingKey.next = 1;
+  key = static_cast<std::uint8_t>(pendingKey.bytes[0]);
+  return {FileStatus::Done, DosError::None, 1};
+}
+
+// A console started without a window (CREATE_NO_WINDOW, as schedulers
+// start programs), or on a window station that no user sees (the Task
+// Scheduler's "run whether the user is logged on or not", a service), has a
+// keyboard no one can reach. (Whether the console's window is visible tells
+// nothing: Windows Terminal's and Wine's consoles have hidden windows.)
+bool KeyboardReachable(FileHandle) {
+  if (GetConsoleWindow() == nullptr) return false;
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                 &needed)) {
+    return true;
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+}  // namespace quill
