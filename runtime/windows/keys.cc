@@ -145,19 +145,14 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
 }
 
 // A console started without a window (CREATE_NO_WINDOW, as schedulers
-// start programs), or on a window station that no user sees (the Task
-// Scheduler's "run whether the user is logged on or not", a service), has a
-// keyboard no one can reach. (Whether the console's window is visible tells
-// nothing: Windows Terminal's and Wine's consoles have hidden windows.)
-bool KeyboardReachable(FileHandle) {
-  if (GetConsoleWindow() == nullptr) return false;
-  USEROBJECTFLAGS flags{};
-  DWORD needed = 0;
-  if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
-                                 &needed)) {
-    return true;
-  }
-  return (flags.dwFlags & WSF_VISIBLE) != 0;
-}
+// start programs) has a keyboard no one can reach. The console's own state
+// decides, not the window station's: a session that no desktop shows
+// (OpenSSH, PsExec) is typed at all the same, and asking the window station
+// would take USER32, whose presence keeps Windows from giving a console
+// program the logoff and shutdown events. (Whether the console's window is
+// visible tells nothing: Windows Terminal's and Wine's consoles have hidden
+// windows.) A scheduled run "whether the user is logged on or not" has a
+// console window on a desktop nobody sees: its batch gives "< NUL".
+bool KeyboardReachable(FileHandle) { return GetConsoleWindow() != nullptr; }
 
 }  // namespace quill

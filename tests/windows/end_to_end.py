@@ -383,7 +383,9 @@ def case_zip(board):
                           stdout=subprocess.PIPE, check=True).stdout.decode()
     dlls = sorted({line.split(":", 1)[1].strip().lower() for line in dump.splitlines()
                    if "DLL Name:" in line})
-    expect(all(dll in {"kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll"} or
+    # No USER32 either: with it loaded, Windows gives a console program no
+    # logoff or shutdown event, and the list's last block would be lost then.
+    expect(all(dll in {"kernel32.dll", "msvcrt.dll", "advapi32.dll"} or
                dll.startswith("api-ms-win-") for dll in dlls), f"DLLs needed: {dlls}")
 
 
