@@ -140,6 +140,10 @@ TEST_F(WindowsConsole, TheSessionTurnsEchoOffAndGivesTheModesBack) {
   DWORD before = 0;
   if (!GetConsoleMode(input, &before)) GTEST_SKIP() << "needs the console as standard input";
   ASSERT_TRUE(SetConsoleMode(input, before | ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
+  // A parent may leave cursor keys coming as escape sequences (where the
+  // console knows the mode at all).
+  SetConsoleMode(input,
+                 before | ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
   ASSERT_TRUE(GetConsoleMode(input, &before));
   BeginTerminalSession(FromHandle(buffer_));
   DWORD during = 0;
@@ -150,6 +154,7 @@ TEST_F(WindowsConsole, TheSessionTurnsEchoOffAndGivesTheModesBack) {
   ASSERT_TRUE(GetConsoleMode(input, &during));
   EXPECT_EQ(during & (ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT), 0u) << "keys one at a time";
   EXPECT_NE(during & ENABLE_PROCESSED_INPUT, 0u) << "Ctrl-C still breaks";
+  EXPECT_EQ(during & ENABLE_VIRTUAL_TERMINAL_INPUT, 0u) << "cursor keys as key events";
   EndTypedInput();
   EXPECT_EQ(EndTerminalSession(), DosError::None);
   DWORD after = 0;

@@ -80,8 +80,12 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 DWORD RunInputMode() { return session.savedInputMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT); }
 
 // Keys one at a time, unechoed; Ctrl-C still reaches the control handler.
+// Cursor keys as key events, not as escape sequences, whatever a parent left
+// set (ENABLE_VIRTUAL_TERMINAL_INPUT): the console gives them no character,
+// and the line input passes them over.
 DWORD TypedInputMode() {
-  return (RunInputMode() & ~static_cast<DWORD>(ENABLE_LINE_INPUT)) | ENABLE_PROCESSED_INPUT;
+  return (RunInputMode() & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
+         ENABLE_PROCESSED_INPUT;
 }
 
 void ApplyInputMode() {
