@@ -1,9 +1,12 @@
 // The glyphs of code page 437 as Unicode code points, indexed by byte.
 #include "runtime/cp437.h"
 
+#include <array>
+#include <cstddef>
+
 namespace quill {
 
-const std::uint16_t cp437ToUnicode[256] = {
+extern constexpr std::uint16_t cp437ToUnicode[256] = {
     0x0020,  // 0x00 SPACE (NUL shows as a blank)
     0x263A,  // 0x01 WHITE SMILING FACE
     0x263B,  // 0x02 BLACK SMILING FACE
@@ -266,9 +269,33 @@ const std::uint16_t cp437ToUnicode[256] = {
 
 namespace quill {
 
-int EncodeGlyphUtf8(std::uint8_t glyph, char* out) {
-  return EncodeUtf8(cp437ToUnicode[glyph], out);
+namespace {
+
+// The UTF-8 form of every glyph, made at compile time from the table above:
+// the screen's drawing copies it, with no branch a byte.
+constexpr std::array<GlyphUtf8, 256> MakeGlyphUtf8() {
+  std::array<GlyphUtf8, 256> forms{};
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    const char32_t point = cp437ToUnicode[glyph];
+    GlyphUtf8& form = forms[static_cast<std::size_t>(glyph)];
+    if (point < 0x80) {
+      form = {1, {static_cast<char>(point), 0, 0}};
+    } else if (point < 0x800) {
+      form = {
+          2, {static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F)), 0}};
+    } else {
+      form = {
+          3,
+          {static_cast<char>(0xE0 | (point >> 12)), static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (point & 0x3F))}};
+    }
+  }
+  return forms;
 }
+
+}  // namespace
+
+extern constexpr std::array<GlyphUtf8, 256> glyphUtf8 = MakeGlyphUtf8();
 
 int EncodeUtf8(char32_t codePoint, char* out) {
   if (codePoint < 0x80) {

@@ -1,6 +1,7 @@
 // Code page 437, the character set of the DOS text screen.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace quill {
@@ -12,9 +13,22 @@ extern const std::uint16_t cp437ToUnicode[256];
 /// Longest UTF-8 form of a code page 437 glyph, in bytes.
 inline constexpr int MaxGlyphUtf8Length = 3;
 
+/// A glyph's UTF-8 form: `length` bytes of `bytes`.
+struct GlyphUtf8 {
+  std::uint8_t length;
+  char bytes[MaxGlyphUtf8Length];
+};
+extern const std::array<GlyphUtf8, 256> glyphUtf8;
+
 /// Writes the UTF-8 form of `glyph` to `out` (room for MaxGlyphUtf8Length
 /// bytes) and returns its length.
-int EncodeGlyphUtf8(std::uint8_t glyph, char* out);
+inline int EncodeGlyphUtf8(std::uint8_t glyph, char* out) {
+  const GlyphUtf8& form = glyphUtf8[glyph];
+  out[0] = form.bytes[0];
+  out[1] = form.bytes[1];
+  out[2] = form.bytes[2];
+  return form.length;
+}
 
 /// Longest UTF-8 form of any character, in bytes.
 inline constexpr int MaxUtf8Length = 4;

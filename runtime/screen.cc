@@ -114,6 +114,13 @@ void MoveScreenCursor(Screen& screen, int column, int row) {
 
 int RowTextLength(const Cell (&row)[ScreenColumns]) {
   int length = ScreenColumns;
+  // Trailing blanks are mostly one cell repeated: four of them compared at
+  // once, then the rest one by one.
+  const Cell last = row[length - 1];
+  if (IsBlankGlyph(last.glyph)) {
+    const Cell four[4] = {last, last, last, last};
+    while (length >= 4 && std::memcmp(&row[length - 4], four, sizeof four) == 0) length -= 4;
+  }
   while (length > 0 && IsBlankGlyph(row[length - 1].glyph)) --length;
   return length;
 }

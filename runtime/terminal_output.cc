@@ -1,11 +1,11 @@
 #include "runtime/terminal_output.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "runtime/cp437.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
+#include "runtime/terminal_sequences.h"
 
 namespace quill {
 
@@ -15,18 +15,20 @@ void Append(OutputSink& sink, const char* text) { SinkAppend(sink, text, std::st
 
 void MoveTerminalCursor(TerminalView& view, int column, int row, OutputSink& sink) {
   if (view.cursorColumn == column && view.cursorRow == row) return;
-  char sequence[16];
-  int length = std::snprintf(sequence, sizeof sequence, "\x1b[%d;%dH", row, column);
-  SinkAppend(sink, sequence, static_cast<std::size_t>(length));
+  SinkCommit(sink, PutCursorPosition(SinkSpace(sink, MaxCursorPositionLength), row, column));
   view.cursorColumn = column;
   view.cursorRow = row;
 }
 
 void UseAttribute(TerminalView& view, std::uint8_t attribute, OutputSink& sink) {
   if (view.attribute == attribute) return;
-  char sequence[24];
-  SinkAppend(sink, sequence, SelectAttribute(attribute, sequence));
+  SinkCommit(sink, PutAttribute(SinkSpace(sink, MaxAttributeLength), attribute));
   view.attribute = attribute;
+}
+
+void PutGlyph(std::uint8_t glyph, OutputSink& sink) {
+  char* at = SinkSpace(sink, MaxGlyphUtf8Length);
+  SinkCommit(sink, at + EncodeGlyphUtf8(glyph, at));
 }
 
 }  // namespace
@@ -78,16 +80,6 @@ void SinkFlush(OutputSink& sink) {
   sink.length = 0;
 }
 
-std::size_t SelectAttribute(std::uint8_t attribute, char (&out)[24]) {
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x07;
-  const int foregroundCode = (foreground < 8 ? 30 : 90) + AnsiFromDosColor[foreground & 7];
-  const int length =
-      std::snprintf(out, sizeof out, "\x1b[0;%d;%d%sm", foregroundCode,
-                    40 + AnsiFromDosColor[background], (attribute & BlinkBit) != 0 ? ";5" : "");
-  return static_cast<std::size_t>(length);
-}
-
 namespace {
 
 // The part of the model the terminal shows: `rows` model rows from `top`,
@@ -136,28 +128,66 @@ void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t norm
 void ClearTerminal(TerminalView& view, std::uint8_t normalAttribute, OutputSink& sink) {
   view.attribute = -1;
   UseAttribute(view, normalAttribute, sink);
-  Append(sink, "\x1b[H\x1b[2J");
+  Append(sink, ClearTerminalSequence);
   view.cursorColumn = 1;
   view.cursorRow = 1;
   for (bool& drawn : view.rowDrawn) drawn = false;
   view.known = true;
 }
 
+// The widest gap of unchanged cells that is written again rather than
+// jumped with a cursor move (6 bytes or more).
+constexpr int MaxRewrittenGap = 4;
+
+// Whether the cursor, on this row a few cells before `column`, gets there
+// more cheaply by writing those cells again: they show what they hold, in
+// the attribute the terminal draws in now.
+bool RewriteGapTo(int column, int terminalRow, const Cell (&shown)[ScreenColumns],
+                  TerminalView& view, OutputSink& sink) {
+  const int from = view.cursorColumn;
+  if (view.cursorRow != terminalRow || from < 1 || column <= from ||
+      column - from > MaxRewrittenGap) {
+    return false;
+  }
+  for (int gap = from; gap < column; ++gap) {
+    if (shown[gap - 1].attribute != view.attribute) return false;
+  }
+  for (int gap = from; gap < column; ++gap) PutGlyph(shown[gap - 1].glyph, sink);
+  view.cursorColumn = column;
+  return true;
+}
+
 void DrawRow(const Cell (&cells)[ScreenColumns], int terminalRow, const Region& region,
              TerminalView& view, OutputSink& sink) {
   Cell(&shown)[ScreenColumns] = view.shown[terminalRow - 1];
   const bool drawAll = !view.rowDrawn[terminalRow - 1];
-  for (int column = 1; column <= region.columns; ++column) {
-    const Cell cell = cells[column - 1];
-    if (!drawAll && shown[column - 1] == cell) continue;
-    MoveTerminalCursor(view, column, terminalRow, sink);
-    UseAttribute(view, cell.attribute, sink);
-    char glyph[MaxGlyphUtf8Length];
-    SinkAppend(sink, glyph, static_cast<std::size_t>(EncodeGlyphUtf8(cell.glyph, glyph)));
-    shown[column - 1] = cell;
+  const auto toDraw = [&](int column) {
+    return drawAll || !(shown[column - 1] == cells[column - 1]);
+  };
+  for (int column = 1; column <= region.columns;) {
+    if (!toDraw(column)) {
+      ++column;
+      continue;
+    }
+    // A run of cells to draw in one attribute: one cursor move, one
+    // attribute and their glyphs.
+    const std::uint8_t attribute = cells[column - 1].attribute;
+    int end = column + 1;
+    while (end <= region.columns && cells[end - 1].attribute == attribute && toDraw(end)) ++end;
+    if (!RewriteGapTo(column, terminalRow, shown, view, sink)) {
+      MoveTerminalCursor(view, column, terminalRow, sink);
+    }
+    UseAttribute(view, attribute, sink);
+    char* at = SinkSpace(sink, static_cast<std::size_t>(end - column) * MaxGlyphUtf8Length);
+    for (int cell = column; cell < end; ++cell) {
+      at += EncodeGlyphUtf8(cells[cell - 1].glyph, at);
+      shown[cell - 1] = cells[cell - 1];
+    }
+    SinkCommit(sink, at);
     // In the last column the terminal's own wrap is pending: place the
     // cursor explicitly before anything else.
-    view.cursorColumn = column < view.columns ? column + 1 : 0;
+    view.cursorColumn = end - 1 < view.columns ? end : 0;
+    column = end;
   }
   view.rowDrawn[terminalRow - 1] = true;
 }
@@ -197,10 +227,10 @@ std::size_t FreshLineSequence(const Screen& screen, const TerminalView& view, ch
   // Below the last row in use; on the terminal's last row a line feed makes
   // room. The rows from there down, drawn as the DOS screen's black, are
   // erased in the terminal's own colours: the shell's prompt starts clean.
-  const int length = lastRow < view.rows
-                         ? std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H\x1b[J", lastRow + 1)
-                         : std::snprintf(out, sizeof out, "\x1b[0m\x1b[%d;1H\r\n\x1b[J", view.rows);
-  return static_cast<std::size_t>(length);
+  static_assert(sizeof out >= MaxFreshLineLength);
+  const char* end = lastRow < view.rows ? PutFreshLine(out, lastRow + 1, false)
+                                        : PutFreshLine(out, view.rows, true);
+  return static_cast<std::size_t>(end - out);
 }
 
 void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink) {
@@ -212,10 +242,7 @@ void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink) 
 
 void WriteTranscriptRow(const Cell (&row)[ScreenColumns], OutputSink& sink) {
   const int length = RowTextLength(row);
-  for (int column = 0; column < length; ++column) {
-    char glyph[MaxGlyphUtf8Length];
-    SinkAppend(sink, glyph, static_cast<std::size_t>(EncodeGlyphUtf8(row[column].glyph, glyph)));
-  }
+  for (int column = 0; column < length; ++column) PutGlyph(row[column].glyph, sink);
   SinkAppend(sink, "\n", 1);
 }
 

@@ -32,6 +32,18 @@ struct OutputSink {
 void SinkAppend(OutputSink& sink, const char* text, std::size_t length);
 void SinkFlush(OutputSink& sink);
 
+/// Room for `count` more bytes (at most a row's glyphs) at the sink's end, written out
+/// first where the buffer has less: the caller writes them there and ends
+/// with SinkCommit. The drawing path's way to the buffer, without a call a
+/// byte.
+inline char* SinkSpace(OutputSink& sink, std::size_t count) {
+  if (sizeof sink.bytes - sink.length < count) SinkFlush(sink);
+  return sink.bytes + sink.length;
+}
+inline void SinkCommit(OutputSink& sink, const char* end) {
+  sink.length = static_cast<std::size_t>(end - sink.bytes);
+}
+
 /// What the terminal shows, as far as the program drew it.
 struct TerminalView {
   int columns = ScreenColumns;   // the terminal's width
@@ -47,11 +59,6 @@ struct TerminalView {
   bool rowDrawn[MaxScreenRows] = {};
   Cell shown[MaxScreenRows][ScreenColumns];
 };
-
-/// The SGR sequence that selects `attribute`: always its own foreground and
-/// background, the normal attribute too, so the screen looks the same on any
-/// theme. Returns its length; `out` holds 24 bytes.
-std::size_t SelectAttribute(std::uint8_t attribute, char (&out)[24]);
 
 /// Brings the terminal up to the screen model, writing escape codes only for
 /// the cells that changed; only the rows the model marks as changed are

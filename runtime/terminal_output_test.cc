@@ -1,5 +1,7 @@
 #include "runtime/terminal_output.h"
 
+#include "runtime/terminal_sequences.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +10,8 @@ namespace quill {
 namespace {
 
 std::string Select(std::uint8_t attribute) {
-  char sequence[24];
-  return {sequence, SelectAttribute(attribute, sequence)};
+  char sequence[MaxAttributeLength];
+  return {sequence, PutAttribute(sequence, attribute)};
 }
 
 // The normal attribute's colours, as every blank of a fresh screen has them.
