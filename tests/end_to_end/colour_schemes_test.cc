@@ -74,7 +74,7 @@ TEST(ColourSchemes, EachColourStandsInThePlaceThatTheProgramDrawsItsDosColourThr
   const std::string gnome = ReadFileBytes(schemes + "/gnome-terminal-vga.sh");
   std::string gnomePalette;
   for (int place = 0; place < 16; ++place) {
-    const std::string colour = palette[static_cast<std::size_t>(place)];
+    const std::string& colour = palette[static_cast<std::size_t>(place)];
     for (const char* terminal : {"XTerm*VT100", "URxvt"}) {
       EXPECT_NE(xresources.find(std::string(terminal) + ".color" + std::to_string(place) + ": #" +
                                 colour + "\n"),
