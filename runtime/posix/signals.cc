@@ -74,17 +74,19 @@ void OnFault(int signalNumber) {
 // Installs `handler` unless the signal came ignored: a job started in the
 // background or under nohup keeps ignoring what its starter meant it to.
 // With `onlyOverDefault`, a handler someone else installed (a sanitizer's)
-// stays too.
+// stays too. One call a signal: the handler is set and the action it
+// replaced put back where it must stay, with every signal held meanwhile
+// (the caller's SignalBlock), so that none meets the wrong action.
 void Install(int signalNumber, void (*handler)(int), bool restart, bool onlyOverDefault = false) {
-  struct sigaction previous {};
-  if (sigaction(signalNumber, nullptr, &previous) != 0) return;
-  if (previous.sa_handler == SIG_IGN) return;
-  if (onlyOverDefault && previous.sa_handler != SIG_DFL) return;
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = restart ? SA_RESTART : 0;
-  sigaction(signalNumber, &action, nullptr);
+  struct sigaction previous {};
+  if (sigaction(signalNumber, &action, &previous) != 0) return;
+  if (previous.sa_handler == SIG_IGN || (onlyOverDefault && previous.sa_handler != SIG_DFL)) {
+    sigaction(signalNumber, &previous, nullptr);
+  }
 }
 
 void Uninstall(int signalNumber, void (*handler)(int)) {
@@ -97,6 +99,7 @@ void Uninstall(int signalNumber, void (*handler)(int)) {
 }  // namespace
 
 void InstallSignalHandlers(bool endingSignalsToo) {
+  SignalBlock block;
   // No SA_RESTART: a read that waits on a pipe or a terminal must come back
   // so that the break can end the program.
   Install(SIGINT, OnBreak, false);
