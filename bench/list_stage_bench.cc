@@ -1,6 +1,7 @@
 // Measures the list stage beside its peers on the same boards, in one run:
-// dd with 128-byte blocks (the floor for the program's block I/O), a shell
-// loop in bash (printf, grep and head), and the program's peak memory. Prints
+// dd with 128-byte blocks (the floor for the program's block I/O), the whole
+// program in a batch and on a pseudo-terminal, a shell loop in bash (printf,
+// grep and head), and the program's peak memory. Prints
 // wall times, processor times (user and system, which a busy neighbour on
 // the machine disturbs less) and their ratios, and checks that the program's
 // list and the shell loop's agree.
@@ -117,6 +118,7 @@ struct Ratios {
 struct BoardResult {
   Ratios listStage;  // the list stage binary against dd
   Ratios program;    // the shipped program, pauses made instant, against dd
+  Ratios terminal;   // the same, drawing on a pseudo-terminal that a reader drains
   std::vector<double> ddSeconds;
   std::vector<double> shellSeconds;
   bool same = false;
@@ -139,7 +141,7 @@ void MeasurePair(const std::string& directory, const std::string& contender, boo
 // few milliseconds needs more pairs than one that takes a second.
 BoardResult MeasureBoard(const std::string& directory, const quill::bench::BoardShape& shape,
                          int runs, int pairs, const std::string& listStage,
-                         const std::string& program) {
+                         const std::string& program, const std::string& terminal) {
   std::filesystem::create_directories(directory);
   if (!quill::bench::BuildBoard(directory, shape)) {
     std::fprintf(stderr, "cannot build the board in %s\n", directory.c_str());
@@ -158,6 +160,7 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
       const bool first = (round * pairs + pair) % 2 == 0;
       MeasurePair(directory, listStage, first, result.listStage, result.ddSeconds);
       MeasurePair(directory, program, !first, result.program, result.ddSeconds);
+      MeasurePair(directory, terminal, first, result.terminal, result.ddSeconds);
     }
     result.shellSeconds.push_back(MustRun(directory, "bash peer.sh").seconds);
   }
@@ -183,6 +186,12 @@ int main(int argc, char** argv) {
   const std::string shipped =
       "LD_PRELOAD=" + quill::testing::ShellQuote(binDir + "/libinstant_pauses.so") + " " +
       quill::testing::ShellQuote(program) + " > /dev/null";
+  // The same on a terminal: a pseudo-terminal that script(1) makes and
+  // drains (its output thrown away), as a sysop's terminal window would.
+  const std::string onTerminal =
+      "LD_PRELOAD=" + quill::testing::ShellQuote(binDir + "/libinstant_pauses.so") +
+      " script -q -e -c " + quill::testing::ShellQuote(quill::testing::ShellQuote(program)) +
+      " /dev/null > /dev/null";
   char pattern[] = "/tmp/quill-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string root = pattern;
@@ -202,18 +211,21 @@ int main(int argc, char** argv) {
       "(%d pairs a round on the 20 KB boards, 1 on the 1 MiB one).\n"
       "Ratios to dd: median [25th-75th percentile] of the pairs' ratios.\n\n",
       runs, boards[0].pairs);
-  std::printf("%-22s %-26s %-26s %-26s %-26s %9s %5s\n", "board", "list stage / dd, wall",
-              "processor", "program / dd, wall", "processor", "bash/dd", "same");
+  std::printf("%-22s %-26s %-26s %-26s %-26s %-26s %-26s %9s %5s\n", "board",
+              "list stage / dd, wall", "processor", "program / dd, wall", "processor",
+              "on a terminal / dd, wall", "processor", "bash/dd", "same");
   bool allSame = true;
   for (const auto& board : boards) {
     const BoardResult r = MeasureBoard(root + "/" + board.directory, board.shape, runs, board.pairs,
-                                       listStage, shipped);
+                                       listStage, shipped, onTerminal);
     allSame = allSame && r.same;
     std::printf("%-22s", board.name);
     PrintSpread(r.listStage.wall);
     PrintSpread(r.listStage.processor);
     PrintSpread(r.program.wall);
     PrintSpread(r.program.processor);
+    PrintSpread(r.terminal.wall);
+    PrintSpread(r.terminal.processor);
     std::printf(" %9.2f %5s\n", Quantile(r.shellSeconds, 0.5) / Quantile(r.ddSeconds, 0.5),
                 r.same ? "yes" : "NO");
   }

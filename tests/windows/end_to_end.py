@@ -407,30 +407,34 @@ def case_console_tests(board):
 
 
 def case_typed_con(board):
-    # A listing named CON is DOS console input, as an empty path is: the keys
-    # are echoed and edited by the program, not read blind.
-    write(board, "pcbfile.cfg", b"a.lst\r\nA\r\ncon\r\nTyped\r\n")
-    write(board, "a.lst", b"x\r\n")
-    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
-    try:
-        expect(session.wait_for("Adding con to pcbfiles.lst"), "the typed listing's line")
-        time.sleep(1)
-        session.tmux("send-keys", "abx", "BSpace", "c", "Enter", "C-z")
-        code = session.exit_code()
-        screen = session.screen_showing("QUAB[VLX].[GOP]")
-    finally:
-        session.close()
-    expect_equal(code, 0, "exit code")
-    expect_equal(screen[2].rstrip(), "abc", "the echoed row")
-    expect_equal(read(board, "pcbfiles.lst"),
-                 heading(b"A") + b"x\r\n" + heading(b"Typed") + b"abc\r\n", "list")
+    # A listing named CON (with its colon, as DOS wrote it, too) is DOS
+    # console input, as an empty path is: the keys are echoed and edited by
+    # the program, not read blind.
+    for name in (b"con", b"CON:"):
+        sub = os.path.join(board, name.decode().strip(":"))
+        write(sub, "pcbfile.cfg", b"a.lst\r\nA\r\n" + name + b"\r\nTyped\r\n")
+        write(sub, "a.lst", b"x\r\n")
+        session = Tmux(sub, f"'{ARGS.wine}' '{ARGS.program}'")
+        try:
+            expect(session.wait_for(f"Adding {name.decode()} to pcbfiles.lst"),
+                   "the typed listing's line")
+            time.sleep(1)
+            session.tmux("send-keys", "abx", "BSpace", "c", "Enter", "C-z")
+            code = session.exit_code()
+            screen = session.screen_showing("QUAB[VLX].[GOP]")
+        finally:
+            session.close()
+        expect_equal(code, 0, f"{name!r}: exit code")
+        expect_equal(screen[2].rstrip(), "abc", f"{name!r}: the echoed row")
+        expect_equal(read(sub, "pcbfiles.lst"),
+                     heading(b"A") + b"x\r\n" + heading(b"Typed") + b"abc\r\n", f"{name!r}: list")
 
 
 def case_console_devices(board):
     # Every spelling Windows reads as the console is the console, and with no
     # one to type (standard input a pipe, as in a batch) an empty listing,
     # never a wait; any other device is refused before it is read for ever.
-    for number, path in enumerate([b"CON", b"con", b"CON.LST", b"CONIN$", b"con "]):
+    for number, path in enumerate([b"CON", b"con", b"CON:", b"CON.LST", b"CONIN$", b"con "]):
         sub = os.path.join(board, f"console-{number}")
         write(sub, "pcbfile.cfg", config_for([(b"a.lst", b"A"), (path, b"Console")]))
         write(sub, "a.lst", b"x\r\n")
