@@ -68,5 +68,23 @@ INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, EndingSignals,
                          ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGPWR, SIGIO, SIGSTKFLT,
                                            SIGRTMIN + 1));
 
+// A block write that an ending signal cuts short keeps its bytes for the
+// last flush: the list holds every block it had, the cut one included. (The
+// list's second block write fails with EINTR as SIGTERM arrives.)
+TEST_F(Faults, ABlockWriteCutShortByAnEndingSignalIsWrittenAtTheEnd) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  const std::string listing(1000, 'x');
+  board_.Write("big.lst", listing);
+  board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));
+  const ProgramRun run = RunShell(
+      board_.path(),
+      "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -P \"$PWD/pcbfiles.lst\" -e "
+      "trace=write -e inject=write:error=EINTR:signal=SIGTERM:when=2 \"$PROGRAM\"");
+  // (strace dies of the signal as its program did.)
+  EXPECT_EQ(run.signal, SIGTERM) << run.output;
+  const std::string full = Heading("Big") + listing;
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), full.substr(0, 256)) << "the cut block was dropped";
+}
+
 }  // namespace
 }  // namespace quill::testing

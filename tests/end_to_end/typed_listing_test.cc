@@ -270,5 +270,22 @@ TEST_F(TypedListing, ANewSizeThatCameWhileDrawingIsDrawnBeforeTheKeyWait) {
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+// Ctrl-D ends the input of one typed listing, not of the next: each is a
+// line input of its own.
+TEST_F(TypedListing, AfterCtrlDTheNextTypedListingIsAFreshInput) {
+  board_.Write("pcbfile.cfg", "\r\nFirst\r\n\r\nSecond\r\n");
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("-l one");
+  ASSERT_TRUE(session.WaitForText("one", 5000));
+  session.SendKeys("C-d");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst\n"));
+  session.SendKeys("-l two");
+  session.SendKeys("Enter");
+  session.SendKeys("C-z");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("First") + "one" + Heading("Second") + "two\r\n");
+}
+
 }  // namespace
 }  // namespace quill::testing
