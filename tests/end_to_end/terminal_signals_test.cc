@@ -233,5 +233,23 @@ TEST_F(TerminalSignals, TheFinalRestoreIsRepeatedWhenInterruptedAndAFailureIsThe
   EXPECT_EQ(session.WaitForExit(), ErrorNumber(DosError::DeviceWriteFault));
 }
 
+// An ending signal during a pause ends the run at once: the drawing that
+// the pause was waiting for never comes. (The signal arrives as the credit's
+// second pause begins, the title's five and the credit's first behind it:
+// the credit stays in its first colour.)
+TEST_F(TerminalSignals, AnEndingSignalDuringAPauseEndsTheRunWithNoFurtherDrawing) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  UseRealPauses();
+  board_.Write("pcbfile.cfg", "");
+  TmuxSession session(
+      board_.path(),
+      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=clock_nanosleep "
+      "-e inject=clock_nanosleep:signal=SIGTERM:when=7 \"$PROGRAM\"");
+  EXPECT_EQ(session.WaitForExit(), 128 + SIGTERM);
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(5), std::string(31, ' ') + "QUAB[VLX].[GOP]");
+  ExpectText(screen, 32, 5, U"QUAB[VLX].[GOP]", DarkGrey);
+}
+
 }  // namespace
 }  // namespace quill::testing
