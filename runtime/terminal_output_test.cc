@@ -63,6 +63,18 @@ class RenderTest : public ::testing::Test {
   OutputSink sink_;
 };
 
+// A clear of the window marks every row changed: text on any row, far from
+// the cursor's, is wiped from the terminal too.
+TEST_F(RenderTest, AClearOfTheWindowLeavesNoOldTextOnTheTerminal) {
+  Render();
+  MoveScreenCursor(screen_, 1, 20);
+  Put("old text");
+  Render();
+  ClearScreen(screen_);
+  EXPECT_EQ(Render(), "\x1b[20;1H" + std::string(8, ' ') + "\x1b[1;1H")
+      << "row 20 is drawn blank again";
+}
+
 TEST_F(RenderTest, TheFirstDrawingClearsAndDrawsEveryCellThenOnlyChangedCellsAreWritten) {
   Put("ab");
   EXPECT_EQ(Render(),
