@@ -262,7 +262,11 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
     Require(screen.cursorColumn >= 1 && screen.cursorColumn <= ScreenColumns,
             "cursor column in the window");
     Require(screen.cursorRow >= 1 && screen.cursorRow <= screen.rows, "cursor row in the window");
+    // As the console draws: only the rows marked since the last drawing are
+    // compared, and the marks are then taken, so that a write that forgets
+    // its mark leaves the terminal behind the model and shows.
     RenderToTerminal(screen, view, normalAttribute, sink);
+    TakeChangedRows(screen);
     SinkFlush(sink);
     Require(sink.error == DosError::None, "the drawing is written");
     vt.Feed(TakeOutput(output));
