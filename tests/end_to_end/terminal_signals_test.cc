@@ -251,5 +251,32 @@ TEST_F(TerminalSignals, AnEndingSignalDuringAPauseEndsTheRunWithNoFurtherDrawing
   ExpectText(screen, 32, 5, U"QUAB[VLX].[GOP]", DarkGrey);
 }
 
+// Ctrl-Z leaves the terminal as the screen now stands: colours reset and the
+// cursor on a fresh line below the last row in use, where the shell writes.
+TEST_F(TerminalSignals, CtrlZLeavesTheShellAFreshLineBelowTheScreenAsItStands) {
+  board_.Write("a.lst", "x\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"wait.fifo", "A FIFO"}}));
+  TmuxSession session(board_.path(),
+                      "mkfifo wait.fifo; set -m; \"$PROGRAM\"; printf SHELL; sleep 2");
+  ASSERT_TRUE(session.WaitForText("Adding a.lst to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  const int pid = session.ProgramPid();
+  session.SendKeys("C-z");
+  ASSERT_TRUE(session.WaitForText("SHELL"));
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1), "Adding a.lst to pcbfiles.lst") << "the shell wrote over the screen";
+  int shellRow = 0;
+  for (int row = 2; row <= 5 && shellRow == 0; ++row) {
+    if (screen.RowText(row).find("SHELL") != std::string::npos) shellRow = row;
+  }
+  ASSERT_NE(shellRow, 0);
+  const std::size_t column = screen.RowText(shellRow).find("SHELL") + 1;
+  EXPECT_EQ(screen.At(static_cast<int>(column), shellRow).foreground, -1) << "colours reset";
+  EXPECT_EQ(screen.At(static_cast<int>(column), shellRow).background, -1) << "colours reset";
+  kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
+  session.WaitForExit();
+}
+
 }  // namespace
 }  // namespace quill::testing
