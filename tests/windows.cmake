@@ -35,6 +35,7 @@ add_executable(quill_unit_tests
   ${QUILL_PORTABLE_UNIT_TESTS}
   ../runtime/windows/error_table_test.cc
   ../runtime/windows/files_test.cc
+  ../runtime/windows/clock_test.cc
   ../runtime/windows/console_driver_test.cc
 )
 target_link_libraries(quill_unit_tests PRIVATE quill_test_support GTest::gtest_main)

@@ -12,6 +12,7 @@
 #include "runtime/stop_request.h"
 #include "runtime/terminal_restore.h"
 #include "runtime/text_mode.h"
+#include "runtime/windows/clock.h"
 #include "runtime/windows/console_driver.h"
 #include "runtime/windows/control_events.h"
 #include "runtime/windows/error_table.h"
@@ -169,10 +170,7 @@ std::int64_t MonotonicUs() {
   LARGE_INTEGER now{};
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&now);
-  // In two parts, so that the product cannot overflow.
-  const std::int64_t seconds = now.QuadPart / frequency.QuadPart;
-  const std::int64_t rest = now.QuadPart % frequency.QuadPart;
-  return seconds * 1000000 + rest * 1000000 / frequency.QuadPart;
+  return MicrosecondsFromTicks(now.QuadPart, frequency.QuadPart);
 }
 
 bool SleepUntilUs(std::int64_t deadlineUs) {

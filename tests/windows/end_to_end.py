@@ -451,6 +451,19 @@ def case_console_devices(board):
         expect_equal(runtime_error_number(output), 5, f"{path!r}: runtime error line")
 
 
+def case_list_is_a_listing(board):
+    # An existing list that is one of the listings (a hard link, as Windows
+    # makes them with mklink /h) is refused before a byte of it is cut.
+    write(board, "pcbfile.cfg", config_for([(b"a.lst", b"A"), (b"b.lst", b"B")]))
+    write(board, "a.lst", b"first\r\n")
+    write(board, "b.lst", b"second\r\n")
+    os.link(os.path.join(board, "b.lst"), os.path.join(board, "pcbfiles.lst"))
+    code, output = run(board)
+    expect_equal(code, 5, f"exit code ({output!r})")
+    expect_equal(runtime_error_number(output), 5, "runtime error line")
+    expect_equal(read(board, "b.lst"), b"second\r\n", "the listing is untouched")
+
+
 def case_no_window(board):
     # A scheduled run: a console without a window, and a configuration whose
     # last pair has an empty path. No one can type there: the listing is
@@ -481,6 +494,7 @@ CASES = {
     "no_window": case_no_window,
     "typed_con": case_typed_con,
     "console_devices": case_console_devices,
+    "list_is_a_listing": case_list_is_a_listing,
     "break_during_animation": case_break_during_animation,
     "zip": case_zip,
     "console_tests": case_console_tests,
