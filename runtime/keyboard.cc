@@ -35,7 +35,7 @@ struct TypedLine {
   std::uint32_t given = 0;  // bytes of the complete line already read
   bool complete = false;
   bool ended = false;          // Ctrl-D, or the terminal has no more to give
-  bool escapeWaiting = false;  // an ESC whose wait for more was cut short by a request
+  bool escapeWaiting = false;  // an ESC came: whether bytes follow it is still to be seen
   KeyState keyState = KeyState::Plain;
   char32_t character = 0;      // a UTF-8 character being put together
   char32_t smallest = 0;       // the smallest character its length may stand for
@@ -235,13 +235,7 @@ void TakeByte(std::uint8_t byte) {
   if (byte >= 0x80) {
     StartCharacter(byte, false);
   } else if (byte == EscapeKey) {
-    const FileStatus waiting = TerminalKeyWaiting(StandardInputHandle(), EscapeSequenceWaitMs);
-    // A request cut the wait short: acted on first, and the wait made again.
-    if (waiting == FileStatus::Interrupted) {
-      typed.escapeWaiting = true;
-    } else {
-      TakeEscapeKey(waiting);
-    }
+    typed.escapeWaiting = true;  // ReadTypedInput waits for what may follow it
   } else {
     TakeKey(byte);
   }
@@ -263,6 +257,8 @@ FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
     }
     if (typed.ended) return {};
     if (typed.escapeWaiting) {
+      // A request that cuts the wait short is acted on first; the wait is
+      // then made again.
       const FileStatus waiting = TerminalKeyWaiting(StandardInputHandle(), EscapeSequenceWaitMs);
       if (waiting == FileStatus::Interrupted) return {FileStatus::Interrupted, DosError::None, 0};
       typed.escapeWaiting = false;
@@ -278,7 +274,6 @@ FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
       continue;
     }
     TakeByte(byte);
-    if (typed.escapeWaiting) return {FileStatus::Interrupted, DosError::None, 0};
   }
 }
 

@@ -27,23 +27,6 @@ bool NameNotFound(int errnoValue) { return errnoValue == ENOENT || errnoValue ==
 FileOutcome Interrupted() { return {FileStatus::Interrupted, DosError::None, 0}; }
 FileOutcome Failed(DosError error) { return {FileStatus::Failed, error, 0}; }
 
-// The open's error for `errnoValue`, read right after the call that failed:
-// ENOENT names a missing file, unless a directory on the path is missing.
-DosError OpenError(int errnoValue, const char* path, IoDirection direction) {
-  DosError error = DosErrorFromErrno(errnoValue, direction);
-  if (error != DosError::FileNotFound) return error;
-  const char* lastSlash = std::strrchr(path, '/');
-  if (lastSlash == nullptr) return error;
-  char directory[MaxFileNameLength + 1];
-  std::size_t directoryLength = static_cast<std::size_t>(lastSlash - path);
-  if (directoryLength == 0) directoryLength = 1;  // "/name": the root
-  std::memcpy(directory, path, directoryLength);
-  directory[directoryLength] = '\0';
-  struct stat status {};
-  if (stat(directory, &status) != 0 || !S_ISDIR(status.st_mode)) return DosError::PathNotFound;
-  return error;
-}
-
 // The DOS reading of a name that no file has exactly, as a DOS error: None
 // with the path found in `dosPath`; FileNotFound or PathNotFound when it has
 // none; the error of a directory that could not be read otherwise (no answer
@@ -178,11 +161,14 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   int descriptor = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
   int openErrno = descriptor < 0 ? errno : 0;
   if (openErrno == EINTR) return Interrupted();
+  // What a name that is not there is missing: the DOS reading tells a
+  // missing directory (3) from a missing file (2).
+  DosError reading = DosError::FileNotFound;
   if (openErrno == ENOENT && !HasDriveLetter(path)) {
     // A board moved from DOS has its file under the name in capitals. A
     // reading that cannot be made is no answer: the file might be there.
     char dosPath[MaxFileNameLength + 1];
-    const DosError reading = DosReading(path, dosPath, IoDirection::Write);
+    reading = DosReading(path, dosPath, IoDirection::Write);
     if (reading == DosError::None && std::strcmp(dosPath, path) != 0) {
       descriptor = open(dosPath, O_WRONLY | O_CLOEXEC | O_NOCTTY);
       openErrno = descriptor < 0 ? errno : 0;
@@ -205,7 +191,11 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
       if (openErrno == EINTR) return Interrupted();
     }
   }
-  if (descriptor < 0) return Failed(OpenError(openErrno, path, IoDirection::Write));
+  if (descriptor < 0) {
+    return Failed(openErrno == ENOENT && reading == DosError::PathNotFound
+                      ? DosError::PathNotFound
+                      : DosErrorFromErrno(openErrno, IoDirection::Write));
+  }
   struct stat status {};
   opened.handle = descriptor;
   opened.identified = fstat(descriptor, &status) == 0;

@@ -219,30 +219,20 @@ bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs) {
       waitLeftMs = spentMs >= waitLeftMs ? 0 : waitLeftMs - static_cast<int>(spentMs);
     }
     if (waited == DescriptorWait::Ready) return true;
-    if (waited == DescriptorWait::Interrupted && !bounded) return false;
-    if (waited != DescriptorWait::Interrupted || waitLeftMs == 0) return false;
+    // Only a bounded wait that a signal cut short goes on, with what is left.
+    if (waited != DescriptorWait::Interrupted || !bounded || waitLeftMs == 0) return false;
   }
 }
 
+// A key is read as a terminal's bytes are: the wait wakes for every request,
+// also one that came between two keys typed fast or just before the wait,
+// and a terminal another process made non-blocking is waited on again.
 FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
   for (;;) {
-    // The key wait wakes for every request, also one that came between
-    // two keys typed fast or just before the wait.
-    int failedErrno = 0;
-    const DescriptorWait waited =
-        WaitForDescriptor(static_cast<int>(handle), POLLIN, -1, WakeFor::StopOrRedraw, failedErrno);
-    if (waited == DescriptorWait::Interrupted) return {FileStatus::Interrupted, DosError::None, 0};
-    if (waited == DescriptorWait::Failed) {
-      return {FileStatus::Failed, DosErrorFromErrno(failedErrno, IoDirection::Read), 0};
-    }
-    const ssize_t got = read(static_cast<int>(handle), &key, 1);
-    if (got >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(got)};
-    const int readErrno = errno;
-    if (readErrno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
-    // Another process made the terminal non-blocking: waited on, as a
-    // blocking read waits.
-    if (readErrno == EAGAIN || readErrno == EWOULDBLOCK) continue;
-    return {FileStatus::Failed, DosErrorFromErrno(readErrno, IoDirection::Read), 0};
+    const FileOutcome waited = WaitForInput(handle);
+    if (waited.status != FileStatus::Done) return waited;
+    const FileOutcome got = ReadFileBytes(handle, &key, 1);
+    if (got.status != FileStatus::NotReady) return got;
   }
 }
 

@@ -64,37 +64,52 @@ def strace_command(program, trace_file, inject):
     return command + [program]
 
 
-def run_batch(directory, spec, command, env):
-    stdin = open(os.path.join(directory, spec["stdin"]) if spec["stdin"] != "/dev/null"
-                 else os.devnull, "rb")
-    out_path = os.path.join(directory, spec["stdout"])
-    stdout = open(out_path, "ab" if os.path.exists(out_path) else "wb")
-    writer = feeder(directory, spec)
+def wait_bounded(process):
+    """Waits for `process` at most RUN_LIMIT_S, then kills it; whether it
+    had to be killed."""
     try:
-        process = subprocess.Popen(command, cwd=directory, stdin=stdin, stdout=stdout,
-                                   stderr=subprocess.DEVNULL, env=env)
-        try:
-            process.wait(RUN_LIMIT_S)
-            timed_out = False
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            timed_out = True
-    finally:
-        stdin.close()
-        stdout.close()
-        if writer is not None:
-            writer.kill()
-            writer.wait()
-    output = read_or_none(out_path) or b""
+        process.wait(RUN_LIMIT_S)
+        return False
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        return True
+
+
+def stop_feeder(writer):
+    if writer is not None:
+        writer.kill()
+        writer.wait()
+
+
+def outcome(process, output, timed_out):
+    """The exit code (None after a signal), the signal, the output, and
+    whether the run had to be killed."""
     code = process.returncode
     return (code if code >= 0 else None), (-code if code < 0 else 0), output, timed_out
 
 
-def run_pty(directory, spec, command, env):
+def run_batch(directory, layout, command, env):
+    stdin = open(os.path.join(directory, layout["stdin"]) if layout["stdin"] != "/dev/null"
+                 else os.devnull, "rb")
+    out_path = os.path.join(directory, layout["stdout"])
+    stdout = open(out_path, "ab" if os.path.exists(out_path) else "wb")
+    writer = feeder(directory, layout)
+    try:
+        process = subprocess.Popen(command, cwd=directory, stdin=stdin, stdout=stdout,
+                                   stderr=subprocess.DEVNULL, env=env)
+        timed_out = wait_bounded(process)
+    finally:
+        stdin.close()
+        stdout.close()
+        stop_feeder(writer)
+    return outcome(process, read_or_none(out_path) or b"", timed_out)
+
+
+def run_pty(directory, layout, command, env):
     master, slave = pty.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    writer = feeder(directory, spec)
+    writer = feeder(directory, layout)
     captured = bytearray()
     process = subprocess.Popen(command, cwd=directory, stdin=slave, stdout=slave,
                                stderr=subprocess.DEVNULL, env=env, start_new_session=True)
@@ -116,39 +131,30 @@ def run_pty(directory, spec, command, env):
 
     reader = threading.Thread(target=drain)
     reader.start()
-    try:
-        process.wait(RUN_LIMIT_S)
-        timed_out = False
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
-        timed_out = True
+    timed_out = wait_bounded(process)
     reader.join()
     os.close(master)
-    if writer is not None:
-        writer.kill()
-        writer.wait()
-    code = process.returncode
-    return (code if code >= 0 else None), (-code if code < 0 else 0), bytes(captured), timed_out
+    stop_feeder(writer)
+    return outcome(process, bytes(captured), timed_out)
 
 
 def run_once(program, env, name, mode, inject):
-    spec = BOARDS[name]
+    layout = BOARDS[name]
     directory = tempfile.mkdtemp(prefix="sweep-")
     try:
-        make_board(spec, directory)
-        before = snapshot(directory, spec)
+        make_board(layout, directory)
+        before = snapshot(directory, layout)
         old_list = read_or_none(list_path(directory))
         trace_file = os.path.join(tempfile.gettempdir(), os.path.basename(directory) + ".trace")
         command = strace_command(program, trace_file, inject)
         runner = run_batch if mode == "batch" else run_pty
-        code, signal_number, output, timed_out = runner(directory, spec, command, env)
+        code, signal_number, output, timed_out = runner(directory, layout, command, env)
         trace = open(trace_file, encoding="utf-8", errors="replace").read() if inject is None else ""
         if os.path.exists(trace_file):
             os.unlink(trace_file)
-        after = snapshot(directory, spec)
+        after = snapshot(directory, layout)
         the_list = read_or_none(list_path(directory))
-        if mode == "batch" and spec["stdout"] == "pcbfiles.lst":
+        if mode == "batch" and layout["stdout"] == "pcbfiles.lst":
             output = the_list or b""
         run = Run(code, signal_number, output, timed_out, trace)
         run.old_list = old_list

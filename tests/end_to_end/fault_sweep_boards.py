@@ -43,8 +43,8 @@ BOARDS = {
 PTY_BOARDS = ["list-linked-to-a-listing", "dos-board", "fifo-listing"]
 
 
-def make_board(spec, directory):
-    for name, data in spec["files"].items():
+def make_board(layout, directory):
+    for name, data in layout["files"].items():
         path = os.path.join(directory, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         if data is None:
@@ -52,7 +52,7 @@ def make_board(spec, directory):
         else:
             with open(path, "wb") as f:
                 f.write(data)
-    for kind, target, name in spec["links"]:
+    for kind, target, name in layout["links"]:
         path = os.path.join(directory, name)
         if kind == "hard":
             os.link(os.path.join(directory, target), path)
@@ -60,10 +60,10 @@ def make_board(spec, directory):
             os.symlink(target, path)
 
 
-def snapshot(directory, spec):
+def snapshot(directory, layout):
     """Every input's bytes: the board's files but the list and the screen."""
     files = {}
-    for name, data in spec["files"].items():
+    for name, data in layout["files"].items():
         if data is not None and name.lower() != "pcbfiles.lst":
             files[name] = open(os.path.join(directory, name), "rb").read()
     return files
@@ -83,11 +83,11 @@ def list_path(directory):
     return os.path.join(directory, "pcbfiles.lst")
 
 
-def feeder(directory, spec):
+def feeder(directory, layout):
     """A writer for the FIFO listing, started before the program."""
-    if "feed" not in spec:
+    if "feed" not in layout:
         return None
-    name, data = spec["feed"]
+    name, data = layout["feed"]
     return subprocess.Popen(["/bin/sh", "-c", 'exec 3>"$1"; printf "%s" "$2" >&3', "feed",
                              name, data.decode()], cwd=directory, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -18,6 +18,7 @@
 #include "runtime/dos_error.h"
 
 #include "tests/support/board_files.h"
+#include "tests/support/process_state.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_expect.h"
@@ -43,23 +44,12 @@ TEST_F(TerminalTakingNothing, ANonBlockingTerminalStoppedWithCtrlSIsWaitedForAnd
                       "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
   ASSERT_TRUE(session.WaitForText("Finished!"));
   const int pid = session.ProgramPid();
-  // The processor time the program spends (user and system, in clock ticks).
-  const auto ticks = [pid] {
-    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    long long total = 0;
-    for (int index = 3; fields >> field && index <= 15; ++index) {
-      if (index >= 14) total += std::stoll(field);
-    }
-    return total;
-  };
   session.SendKeys("C-s");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const long long before = ticks();
+  const long long before = ProcessorTicks(pid);
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
   // A wait, not a spin: far less than the 70 ticks of a busy 700 ms.
-  EXPECT_LT(ticks() - before, sysconf(_SC_CLK_TCK) / 4) << "the wait spins";
+  EXPECT_LT(ProcessorTicks(pid) - before, sysconf(_SC_CLK_TCK) / 4) << "the wait spins";
   session.SendKeys("C-q");
   ASSERT_EQ(session.WaitForExit(), 0);
   const TerminalCapture screen = session.Capture();
@@ -85,14 +75,7 @@ TEST_P(StoppedTerminal, AnEndingSignalEndsTheRunAllTheSame) {
   ASSERT_EQ(kill(pid, signalNumber), 0);
   // (The shell's own report of the signal waits for Ctrl-Q: the program's
   // end is watched for instead.)
-  bool ended = false;
-  for (int tries = 0; tries < 80 && !ended; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended =
-        !std::filesystem::exists("/proc/" + std::to_string(pid) + "/stat") ||
-        ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos;
-  }
-  EXPECT_TRUE(ended) << "the run still waits for the terminal";
+  EXPECT_TRUE(WaitForProcessState(pid, HasEnded)) << "the run still waits for the terminal";
   session.SendKeys("C-q");
   EXPECT_EQ(session.WaitForExit(), 128 + signalNumber);
 }
@@ -107,14 +90,7 @@ TEST_F(TerminalTakingNothing, AnEndingSignalWhileADrawingWaitsForAStoppedTermina
   session.SendKeys("C-s");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
-  bool ended = false;
-  for (int tries = 0; tries < 80 && !ended; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ended =
-        !std::filesystem::exists("/proc/" + std::to_string(pid) + "/stat") ||
-        ReadFileBytes("/proc/" + std::to_string(pid) + "/stat").find(") Z") != std::string::npos;
-  }
-  EXPECT_TRUE(ended) << "the run still waits for the terminal";
+  EXPECT_TRUE(WaitForProcessState(pid, HasEnded)) << "the run still waits for the terminal";
   session.SendKeys("C-q");
   EXPECT_EQ(session.WaitForExit(), 128 + SIGTERM);
 }
@@ -134,14 +110,7 @@ TEST_F(TerminalTakingNothing, CtrlZUnderCtrlSStillStopsTheRun) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(kill(pid, SIGTSTP), 0);
   // The restore it writes first waits for the terminal 2 s at most.
-  bool stopped = false;
-  for (int tries = 0; tries < 80 && !stopped; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t end = stat.rfind(')');
-    stopped = end != std::string::npos && stat.compare(end + 2, 1, "T") == 0;
-  }
-  EXPECT_TRUE(stopped) << "the stop's restore still waits";
+  EXPECT_TRUE(WaitForProcessState(pid, IsStopped)) << "the stop's restore still waits";
   session.SendKeys("C-q");
   kill(pid, SIGCONT);
   kill(pid, SIGTERM);

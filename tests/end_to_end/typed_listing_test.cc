@@ -15,6 +15,7 @@
 #include "runtime/dos_error.h"
 
 #include "tests/support/board_files.h"
+#include "tests/support/process_state.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_expect.h"
@@ -236,14 +237,7 @@ TEST_F(TypedListing, AfterATypedListingCtrlZSuspendsTheRunAgain) {
   ASSERT_TRUE(session.WaitUntilProgramWaits());
   const int pid = session.ProgramPid();
   session.SendKeys("C-z");
-  bool stopped = false;
-  for (int tries = 0; tries < 50 && !stopped; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t end = stat.rfind(')');
-    stopped = end != std::string::npos && stat.compare(end + 2, 1, "T") == 0;
-  }
-  EXPECT_TRUE(stopped) << "Ctrl-Z was still a key";
+  EXPECT_TRUE(WaitForProcessState(pid, IsStopped, 5000)) << "Ctrl-Z was still a key";
   kill(pid, SIGCONT);
   kill(pid, SIGTERM);
   session.WaitForExit();
