@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "runtime/stop_request.h"
 #include "runtime/terminal.h"
 #include "runtime/windows/handles.h"
 
@@ -160,6 +161,20 @@ TEST_F(WindowsConsole, TheSessionTurnsEchoOffAndGivesTheModesBack) {
   DWORD after = 0;
   ASSERT_TRUE(GetConsoleMode(input, &after));
   EXPECT_EQ(after, before);
+}
+
+// A parent that ignores Ctrl-C leaves that to its children (CREATE_NEW_
+// PROCESS_GROUP and `start /b` do so too): the program's break key still
+// breaks. (Wine keeps a child of such a parent from the console's own
+// Ctrl-C whatever the child sets; an event the process raises shows it.)
+TEST_F(WindowsConsole, TheBreakKeyBreaksWhereTheParentIgnoredIt) {
+  ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, TRUE));
+  breakRequested = 0;
+  InstallSignalHandlers(false);
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  for (int waitedMs = 0; waitedMs < 5000 && breakRequested == 0; waitedMs += 10) Sleep(10);
+  EXPECT_NE(breakRequested, 0);
+  breakRequested = 0;
 }
 
 // A character that comes with a key's release and with no press of its own

@@ -28,8 +28,6 @@ namespace {
 // How a process that a console event ended reports it (STATUS_CONTROL_C_EXIT).
 constexpr UINT ControlEventExitCode = 0xC000013A;
 
-// How long a console read of nothing waits for the control handler.
-
 // Set before the control handler is installed; read by it on its own thread.
 HANDLE mainThread = nullptr;  // whose waiting read the handler cancels
 std::atomic<bool> endingEventsToo = false;
@@ -188,6 +186,9 @@ bool SleepUntilUs(std::int64_t deadlineUs) {
 
 void InstallSignalHandlers(bool endingSignalsToo) {
   endingEventsToo = endingSignalsToo;
+  // A parent that ignored Ctrl-C (`start /b`, some service wrappers) leaves
+  // the ignore to its children: the break key is the program's own.
+  static_cast<void>(SetConsoleCtrlHandler(nullptr, FALSE));
   if (wakeEvent != nullptr) return;  // installed once for the process
   // Without the event a pause sleeps through a break (SleepUntilUs), and
   // without the thread's handle a waiting read is not cancelled: the break
