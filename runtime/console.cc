@@ -6,6 +6,7 @@
 #include "runtime/cp437.h"
 #include "runtime/keyboard.h"
 #include "runtime/stop_request.h"
+#include "runtime/system_painter.h"
 #include "runtime/terminal.h"
 #include "runtime/terminal_output.h"
 #include "runtime/terminal_restore.h"
@@ -52,10 +53,10 @@ void ShowOnTerminal() {
   RenderToTerminal(state.screen, state.view, state.normalAttribute, state.sink);
   TakeChangedRows(state.screen);
   for (; state.screen.pendingBells > 0; --state.screen.pendingBells)
-    SinkAppend(state.sink, "\a", 1);
+    state.view.painter->ring(state.sink);
   SinkFlush(state.sink);
-  char restore[32];
-  SetRestoreSequence(restore, FreshLineSequence(state.screen, state.view, restore));
+  const FreshLinePlace restore = FreshLineFor(state.screen, state.view);
+  SetRestorePlace(restore.row, restore.scroll);
 }
 
 void PutBytes(ByteView bytes) {
@@ -201,7 +202,10 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   state.echo.stopSeen = false;
   state.echo.stopWaitLeftMs = StopWaitMs;
   SetKeyEcho(&consoleEcho);
-  if (mode == ConsoleMode::Terminal) state.sink.handle = BeginTerminalSession(handle);
+  if (mode == ConsoleMode::Terminal) {
+    state.sink.handle = BeginTerminalSession(handle);
+    if (const Painter* own = SystemPainter(state.sink.handle)) state.view.painter = own;
+  }
 }
 
 void ClearWindow() {

@@ -3,26 +3,22 @@
 #include <cstring>
 
 #include "runtime/cp437.h"
-#include "runtime/stop_request.h"
-#include "runtime/terminal.h"
 #include "runtime/terminal_sequences.h"
 
 namespace quill {
 
 namespace {
 
-void Append(OutputSink& sink, const char* text) { SinkAppend(sink, text, std::strlen(text)); }
-
 void MoveTerminalCursor(TerminalView& view, int column, int row, OutputSink& sink) {
   if (view.cursorColumn == column && view.cursorRow == row) return;
-  SinkCommit(sink, PutCursorPosition(SinkSpace(sink, MaxCursorPositionLength), row, column));
+  view.painter->moveCursor(sink, row, column);
   view.cursorColumn = column;
   view.cursorRow = row;
 }
 
 void UseAttribute(TerminalView& view, std::uint8_t attribute, OutputSink& sink) {
   if (view.attribute == attribute) return;
-  SinkCommit(sink, PutAttribute(SinkSpace(sink, MaxAttributeLength), attribute));
+  view.painter->useAttribute(sink, attribute);
   view.attribute = attribute;
 }
 
@@ -30,57 +26,6 @@ void PutGlyph(std::uint8_t glyph, OutputSink& sink) {
   char* at = SinkSpace(sink, MaxGlyphUtf8Length);
   SinkCommit(sink, at + EncodeGlyphUtf8(glyph, at));
 }
-
-}  // namespace
-
-void SinkAppend(OutputSink& sink, const char* text, std::size_t length) {
-  while (length > 0) {
-    if (sink.error != DosError::None) return;
-    if (sink.length == sizeof sink.bytes) SinkFlush(sink);
-    std::size_t room = sizeof sink.bytes - sink.length;
-    std::size_t count = length < room ? length : room;
-    std::memcpy(sink.bytes + sink.length, text, count);
-    sink.length += count;
-    text += count;
-    length -= count;
-  }
-}
-
-void SinkFlush(OutputSink& sink) {
-  std::size_t done = 0;
-  while (done < sink.length && sink.error == DosError::None) {
-    // After a stop request the program is on its way out: each write waits
-    // first until the terminal takes bytes (the break key restarts output
-    // that Ctrl-S stopped), but only for a bounded time in all, so that a
-    // terminal that takes nothing never keeps the program from its end.
-    if (StopRequested()) sink.stopSeen = true;
-    if (sink.stopSeen && !WaitUntilTerminalTakes(sink.handle, sink.stopWaitLeftMs)) {
-      sink.error = DosError::HardwareFailure;
-      break;
-    }
-    const FileOutcome outcome =
-        WriteTerminalBytes(sink.handle, sink.bytes + done, sink.length - done);
-    if (outcome.status == FileStatus::Done && outcome.count == 0) {
-      // Nothing taken and no error: a device that takes nothing is as good
-      // as failed, and waiting on it would never end.
-      sink.error = DosError::DeviceWriteFault;
-    } else if (outcome.status == FileStatus::Done) {
-      done += outcome.count;
-    } else if (outcome.status == FileStatus::Failed) {
-      sink.error = outcome.error;
-    } else if (outcome.status == FileStatus::NotReady && !sink.stopSeen) {
-      // A terminal stopped by Ctrl-S, written through a non-blocking
-      // descriptor: waited for as a blocking write would wait, until a stop
-      // request turns the wait into the bounded one above.
-      int noLimit = -1;
-      WaitUntilTerminalTakes(sink.handle, noLimit);
-    }
-    // Interrupted: tried again (after a stop request, bounded as above).
-  }
-  sink.length = 0;
-}
-
-namespace {
 
 // The part of the model the terminal shows: `rows` model rows from `top`,
 // `columns` columns from the first.
@@ -116,7 +61,7 @@ void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t norm
   }
   UseAttribute(view, normalAttribute, sink);
   MoveTerminalCursor(view, 1, view.rows, sink);
-  for (int i = 0; i < scrolls; ++i) Append(sink, "\r\n");
+  view.painter->scrollUp(sink, scrolls);
   const std::size_t kept = static_cast<std::size_t>(view.rows - scrolls);
   std::memmove(view.shown[0], view.shown[scrolls], sizeof view.shown[0] * kept);
   std::memmove(view.rowDrawn, view.rowDrawn + scrolls, sizeof view.rowDrawn[0] * kept);
@@ -128,7 +73,7 @@ void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t norm
 void ClearTerminal(TerminalView& view, std::uint8_t normalAttribute, OutputSink& sink) {
   view.attribute = -1;
   UseAttribute(view, normalAttribute, sink);
-  Append(sink, ClearTerminalSequence);
+  view.painter->clear(sink);
   view.cursorColumn = 1;
   view.cursorRow = 1;
   for (bool& drawn : view.rowDrawn) drawn = false;
@@ -152,7 +97,7 @@ bool RewriteGapTo(int column, int terminalRow, const Cell (&shown)[ScreenColumns
   for (int gap = from; gap < column; ++gap) {
     if (shown[gap - 1].attribute != view.attribute) return false;
   }
-  for (int gap = from; gap < column; ++gap) PutGlyph(shown[gap - 1].glyph, sink);
+  view.painter->putGlyphs(sink, &shown[from - 1], column - from);
   view.cursorColumn = column;
   return true;
 }
@@ -178,12 +123,8 @@ void DrawRow(const Cell (&cells)[ScreenColumns], int terminalRow, const Region& 
       MoveTerminalCursor(view, column, terminalRow, sink);
     }
     UseAttribute(view, attribute, sink);
-    char* at = SinkSpace(sink, static_cast<std::size_t>(end - column) * MaxGlyphUtf8Length);
-    for (int cell = column; cell < end; ++cell) {
-      at += EncodeGlyphUtf8(cells[cell - 1].glyph, at);
-      shown[cell - 1] = cells[cell - 1];
-    }
-    SinkCommit(sink, at);
+    view.painter->putGlyphs(sink, &cells[column - 1], end - column);
+    for (int cell = column; cell < end; ++cell) shown[cell - 1] = cells[cell - 1];
     // In the last column the terminal's own wrap is pending: place the
     // cursor explicitly before anything else.
     view.cursorColumn = end - 1 < view.columns ? end : 0;
@@ -219,23 +160,29 @@ void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t nor
   const int cursorColumn =
       screen.cursorColumn < region.columns ? screen.cursorColumn : region.columns;
   MoveTerminalCursor(view, cursorColumn, screen.cursorRow - region.top + 1, sink);
+  view.painter->show(sink);
 }
 
-std::size_t FreshLineSequence(const Screen& screen, const TerminalView& view, char (&out)[32]) {
+FreshLinePlace FreshLineFor(const Screen& screen, const TerminalView& view) {
   const Region region = RegionShown(screen, view);
   const int lastRow = LastTerminalRowInUse(screen, region);
   // Below the last row in use; on the terminal's last row a line feed makes
   // room. The rows from there down, drawn as the DOS screen's black, are
   // erased in the terminal's own colours: the shell's prompt starts clean.
+  if (lastRow < view.rows) return {lastRow + 1, false};
+  return {view.rows, true};
+}
+
+std::size_t FreshLineSequence(const Screen& screen, const TerminalView& view, char (&out)[32]) {
   static_assert(sizeof out >= MaxFreshLineLength);
-  const char* end = lastRow < view.rows ? PutFreshLine(out, lastRow + 1, false)
-                                        : PutFreshLine(out, view.rows, true);
-  return static_cast<std::size_t>(end - out);
+  const FreshLinePlace place = FreshLineFor(screen, view);
+  return static_cast<std::size_t>(PutFreshLine(out, place.row, place.scroll) - out);
 }
 
 void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink) {
-  char sequence[32];
-  SinkAppend(sink, sequence, FreshLineSequence(screen, view, sequence));
+  const FreshLinePlace place = FreshLineFor(screen, view);
+  view.painter->freshLine(sink, place.row, place.scroll);
+  view.painter->show(sink);
   view.attribute = -1;
   view.cursorColumn = 0;
 }

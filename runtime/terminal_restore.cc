@@ -1,35 +1,42 @@
 #include "runtime/terminal_restore.h"
 
-#include <cstring>
+#include "runtime/terminal_sequences.h"
 
 namespace quill {
 
 namespace {
 
 struct RestoreSlot {
-  char text[64] = {};
+  char text[MaxFreshLineLength] = {};
   std::size_t length = 0;
+  int row = 0;
+  bool scroll = false;
 };
 RestoreSlot slots[2];
 std::atomic<int> slotInUse = 0;
 static_assert(std::atomic<int>::is_always_lock_free);
 
-}  // namespace
-
-void SetRestoreSequence(const char* text, std::size_t length) {
+// Fills the slot not in use and only then switches to it: a handler reads a
+// whole slot, whenever it runs.
+void Fill(int row, bool scroll) {
   const int next = 1 - slotInUse.load();
   RestoreSlot& slot = slots[next];
-  if (length > sizeof slot.text) length = sizeof slot.text;
-  std::memcpy(slot.text, text, length);
-  slot.length = length;
+  const char* end = row > 0 ? PutFreshLine(slot.text, row, scroll) : slot.text;
+  slot.length = static_cast<std::size_t>(end - slot.text);
+  slot.row = row;
+  slot.scroll = scroll;
   slotInUse.store(next);
 }
 
+}  // namespace
+
+void SetRestorePlace(int row, bool scroll) { Fill(row, scroll); }
+
 RestoreText CurrentRestoreSequence() {
   const RestoreSlot& slot = slots[slotInUse.load()];
-  return {slot.text, slot.length};
+  return {slot.text, slot.length, slot.row, slot.scroll};
 }
 
-void ClearRestoreSequence() { SetRestoreSequence("", 0); }
+void ClearRestoreSequence() { Fill(0, false); }
 
 }  // namespace quill

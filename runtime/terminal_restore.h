@@ -8,19 +8,24 @@
 
 namespace quill {
 
-/// The restore sequence in effect: `length` bytes from `text`.
+/// The restore sequence in effect: `length` bytes from `text`, which put
+/// the cursor at the start of `row` (after a line feed when `scroll`); row 0
+/// when there is none.
 struct RestoreText {
   const char* text = nullptr;
   std::size_t length = 0;
+  int row = 0;
+  bool scroll = false;
 };
 
 /// The sequence a handler writes now. Safe in a signal handler: SetRestore-
 /// Sequence fills the slot not in use and only then switches to it.
 RestoreText CurrentRestoreSequence();
 
-/// The bytes that leave the terminal tidy (attributes reset, cursor on a
-/// fresh line) when a signal ends or stops the program.
-void SetRestoreSequence(const char* text, std::size_t length);
+/// What leaves the terminal tidy when a signal ends or stops the program:
+/// its own colours back and the cursor on a fresh line at `row`, made by a
+/// line feed when `scroll` (the fresh line's sequence, terminal_sequences.h).
+void SetRestorePlace(int row, bool scroll);
 
 /// No sequence: the session has not drawn anything yet.
 void ClearRestoreSequence();

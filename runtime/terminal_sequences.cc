@@ -48,7 +48,7 @@ char* PutAttribute(char* out, std::uint8_t attribute) {
 }
 
 char* PutFreshLine(char* out, int row, bool scroll) {
-  out = PutText(out, "\x1b[0m");
+  out = PutText(out, NormalColoursSequence);
   out = PutCursorPosition(out, row, 1);
   if (scroll) out = PutText(out, "\r\n");
   return PutText(out, "\x1b[J");

@@ -15,6 +15,14 @@ inline constexpr char ControlSequenceIntroducer[] = "\x1b[";
 /// Clears the whole terminal and puts the cursor at its top left.
 inline constexpr char ClearTerminalSequence[] = "\x1b[H\x1b[2J";
 
+/// The terminal's own colours back (SGR 0).
+constexpr char NormalColoursSequence[] = "\x1b[0m";
+
+/// Blinking on and off (SGR 5 and 25): a console that draws its cells
+/// through its own functions blinks only through these.
+constexpr char BlinkOnSequence[] = "\x1b[5m";
+constexpr char BlinkOffSequence[] = "\x1b[25m";
+
 /// The longest sequence each function below writes.
 inline constexpr std::size_t MaxCursorPositionLength = 12;  // ESC [ rrrrr ; ccccc H
 inline constexpr std::size_t MaxAttributeLength = 13;       // ESC [ 0 ; 9x ; 4x ; 5 m

@@ -20,6 +20,7 @@
 #include "runtime/posix/errno_table.h"
 #include "runtime/posix/terminal_session.h"
 #include "runtime/stop_request.h"
+#include "runtime/system_painter.h"
 #include "runtime/terminal_restore.h"
 #include "runtime/text_mode.h"
 
@@ -190,6 +191,8 @@ void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
 
 // A terminal does not say which colours it draws in: the DOS default.
 std::uint8_t TerminalNormalAttribute(FileHandle) { return LightGreyOnBlack; }
+
+const Painter* SystemPainter(FileHandle) { return nullptr; }
 
 FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count) {
   const ssize_t written = write(static_cast<int>(handle), bytes, count);

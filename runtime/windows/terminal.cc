@@ -1,5 +1,5 @@
 // The terminal seam on Windows: the console's modes, its control events and
-// a monotonic clock. The screen is drawn through console_driver.
+// a monotonic clock. The screen is painted through console_painter.
 #include "runtime/terminal.h"
 
 #include <windows.h>
@@ -10,10 +10,11 @@
 
 #include "runtime/cp437.h"
 #include "runtime/stop_request.h"
+#include "runtime/system_painter.h"
 #include "runtime/terminal_restore.h"
 #include "runtime/text_mode.h"
 #include "runtime/windows/clock.h"
-#include "runtime/windows/console_driver.h"
+#include "runtime/windows/console_painter.h"
 #include "runtime/windows/control_events.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
@@ -96,7 +97,11 @@ void ApplyInputMode() {
 LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
   if (session.active) {
     const RestoreText restore = CurrentRestoreSequence();
-    DrawConsoleBytes(restore.text, restore.length);
+    if (restore.row > 0 && DrawsOn(session.output)) {
+      static OutputSink faultSink;
+      consolePainter.freshLine(faultSink, restore.row, restore.scroll);
+      consolePainter.show(faultSink);
+    }
     EndConsoleDrawing();
     if (session.haveInputMode) SetConsoleMode(session.input, session.savedInputMode);
     SetConsoleMode(session.output, session.savedOutputMode);
@@ -137,17 +142,13 @@ std::uint8_t TerminalNormalAttribute(FileHandle handle) {
   return static_cast<std::uint8_t>(information.wAttributes & 0x7F);
 }
 
+const Painter* SystemPainter(FileHandle handle) {
+  return DrawsOn(ToHandle(handle)) ? &consolePainter : nullptr;
+}
+
+// A pipe or a file: the transcript's bytes as they are. (The screen on a
+// console is painted, not written.)
 FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count) {
-  const HANDLE output = ToHandle(handle);
-  if (DrawsOn(output)) {
-    const DWORD error = DrawConsoleBytes(bytes, count);
-    // The break handler cancels a console call in progress, as a signal cuts
-    // a write short on POSIX: it is tried again.
-    if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
-    if (error != 0) return {FileStatus::Failed, DosErrorFromWindows(error, IoDirection::Write), 0};
-    return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
-  }
-  // A pipe or a file: the transcript's bytes as they are.
   const auto chunk = static_cast<std::uint32_t>(count < 65536 ? count : 65536);
   return WriteFileBytes(handle, bytes, chunk);
 }

@@ -402,8 +402,8 @@ def case_console_tests(board):
     with open(report, encoding="utf-8", errors="replace") as source:
         text = source.read()
     expect_equal(code, 0, f"exit code of the console tests:\n{text}")
-    expect("[  PASSED  ] 7 tests." in text and "SKIPPED" not in text,
-           f"all seven console tests ran:\n{text}")
+    expect("[  PASSED  ] 8 tests." in text and "SKIPPED" not in text,
+           f"all eight console tests ran:\n{text}")
 
 
 def case_typed_con(board):

@@ -1,8 +1,8 @@
-// The console driver and the terminal session on a real console screen
+// The console painter and the terminal session on a real console screen
 // buffer. They need a console: Wine gives one only to a program started in a
 // terminal, so without one they are skipped, and windows_end_to_end's
 // console_tests case runs them in a tmux window.
-#include "runtime/windows/console_driver.h"
+#include "runtime/windows/console_painter.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -56,29 +56,53 @@ class WindowsConsole : public ::testing::Test {
     for (int i = 0; i < length; ++i) text += Cell(column + i, row).Char.UnicodeChar;
     return text;
   }
-  void Draw(const std::string& bytes) const {
-    EXPECT_EQ(DrawConsoleBytes(bytes.data(), bytes.size()), 0u) << bytes;
+  // The glyphs of `glyphs` at the cursor, in `attribute`.
+  void Paint(std::uint8_t attribute, const char* glyphs) {
+    consolePainter.useAttribute(sink_, attribute);
+    quill::Cell cells[ScreenColumns];
+    int count = 0;
+    for (; glyphs[count] != '\0'; ++count) {
+      cells[count] = quill::Cell{static_cast<std::uint8_t>(glyphs[count]), attribute};
+    }
+    consolePainter.putGlyphs(sink_, cells, count);
   }
 
+  OutputSink sink_;
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
   HANDLE shown_ = INVALID_HANDLE_VALUE;
   int columns_ = 0;
   int rows_ = 0;
 };
 
-TEST_F(WindowsConsole, TheNormalAttributeIsTheConsolesWithoutItsBrightBackground) {
+TEST_F(WindowsConsole, TheNormalAttributeIsPaintedInTheConsolesOwnColours) {
   ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x1E));
   EXPECT_EQ(TerminalNormalAttribute(FromHandle(buffer_)), 0x1E);
-  ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x9E));
-  EXPECT_EQ(TerminalNormalAttribute(FromHandle(buffer_)), 0x1E);
+  // `color F0`: black on bright white, a background no DOS attribute has
+  // (its bit 7 is blink); the program takes it as black on white and paints
+  // that in the console's own colours.
+  ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0xF0));
+  EXPECT_EQ(TerminalNormalAttribute(FromHandle(buffer_)), 0x70);
+  BeginConsoleDrawing(buffer_);
+  consolePainter.moveCursor(sink_, 1, 1);
+  Paint(0x70, "n");
+  Paint(0x74, "r");
+  EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0xF0);
+  EXPECT_EQ(Cell(2, 1).Attributes & 0xFF, 0x74);
+  EXPECT_EQ(EndConsoleDrawing(), 0u);
+  EXPECT_EQ(sink_.error, DosError::None);
 }
 
-TEST_F(WindowsConsole, ColoursTextAndThePlaceOfEachCellAreTheRenderersCodes) {
+TEST_F(WindowsConsole, EachRunOfCellsLandsInItsPlaceInItsColours) {
   ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x1E));
   BeginConsoleDrawing(buffer_);
-  // Bright white on blue, then red on black blinking, then a cursor move;
-  // UTF-8 glyphs of code page 437 as the renderer writes them.
-  Draw("\x1b[0;97;44mAB\x1b[0;31;40;5mC\x1b[3;5H\x1b[0;92;47m\xc3\x9f\xe2\x94\x80");
+  // Bright white on blue, then red on black blinking, then code page 437
+  // glyphs elsewhere.
+  consolePainter.moveCursor(sink_, 1, 1);
+  Paint(0x1F, "AB");
+  Paint(0x84, "C");
+  consolePainter.moveCursor(sink_, 3, 5);
+  Paint(0x7A, "\xE1\xC4");
+  consolePainter.show(sink_);
   EXPECT_EQ(Text(1, 1, 3), L"ABC");
   EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0x1F);
   // Blink is never the bright background that bit 7 is on Windows.
@@ -89,13 +113,11 @@ TEST_F(WindowsConsole, ColoursTextAndThePlaceOfEachCellAreTheRenderersCodes) {
   ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
   EXPECT_EQ(information.dwCursorPosition.X, 6);
   EXPECT_EQ(information.dwCursorPosition.Y, 2);
-  // SGR 0 gives back the console's own attribute, and so does the end.
-  Draw("\x1b[0mx");
-  EXPECT_EQ(Cell(7, 3).Attributes & 0xFF, 0x1E);
-  Draw("\x1b[0;97;41m");
+  // The end gives the console its own attribute back.
   EXPECT_EQ(EndConsoleDrawing(), 0u);
   ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
   EXPECT_EQ(information.wAttributes & 0xFF, 0x1E);
+  EXPECT_EQ(sink_.error, DosError::None);
 }
 
 TEST_F(WindowsConsole, EscapeCodesAreNeverPrintedWhereTheConsoleDoesNotReadThem) {
@@ -103,9 +125,11 @@ TEST_F(WindowsConsole, EscapeCodesAreNeverPrintedWhereTheConsoleDoesNotReadThem)
       CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   ASSERT_NE(hidden, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetConsoleTextAttribute(hidden, 0x07));
   BeginConsoleDrawing(hidden);
-  const std::string bytes = "\x1b[H\x1b[0;31;40;5mblink\x1b[0mX";
-  EXPECT_EQ(DrawConsoleBytes(bytes.data(), bytes.size()), 0u);
+  consolePainter.moveCursor(sink_, 1, 1);
+  Paint(0x84, "blink");
+  Paint(0x07, "X");
   CHAR_INFO cells[6] = {};
   SMALL_RECT region{0, 0, 5, 0};
   ASSERT_TRUE(ReadConsoleOutputW(hidden, cells, COORD{6, 1}, COORD{0, 0}, &region));
@@ -117,22 +141,53 @@ TEST_F(WindowsConsole, EscapeCodesAreNeverPrintedWhereTheConsoleDoesNotReadThem)
   CloseHandle(hidden);
 }
 
-TEST_F(WindowsConsole, ClearsEraseBelowAndALineFeedOnTheLastRowScrolls) {
+TEST_F(WindowsConsole, ClearsScrollsAndAFreshLineErasesBelowInTheConsolesColours) {
+  ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x07));
   BeginConsoleDrawing(buffer_);
-  Draw("\x1b[0;37;44m\x1b[H\x1b[2J");
+  consolePainter.useAttribute(sink_, 0x17);
+  consolePainter.clear(sink_);
   EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0x17);
   EXPECT_EQ(Cell(columns_, rows_).Attributes & 0xFF, 0x17) << "the whole window";
-  const std::string last = "\x1b[" + std::to_string(rows_) + ";1H";
-  Draw("\x1b[1;1Hfirst\x1b[2;1Hsecond" + last + "bottom\r\n");
+  consolePainter.moveCursor(sink_, 1, 1);
+  Paint(0x17, "first");
+  consolePainter.moveCursor(sink_, 2, 1);
+  Paint(0x17, "second");
+  consolePainter.moveCursor(sink_, rows_, 1);
+  Paint(0x17, "bottom");
+  consolePainter.scrollUp(sink_, 1);
   EXPECT_EQ(Text(1, 1, 6), L"second");
   EXPECT_EQ(Text(1, rows_ - 1, 6), L"bottom");
   EXPECT_EQ(Text(1, rows_, 6), L"      ");
-  // Erase below: from the cursor to the end of the window, in the current
-  // attribute.
-  Draw("\x1b[1;4H\x1b[0;30;47m\x1b[J");
-  EXPECT_EQ(Text(1, 1, 6), L"sec   ");
-  EXPECT_EQ(Cell(4, 1).Attributes & 0xFF, 0x70);
+  EXPECT_EQ(Cell(1, rows_).Attributes & 0xFF, 0x17);
+  // The fresh line: from its row down, blank in the console's colours.
+  consolePainter.freshLine(sink_, 2, false);
+  consolePainter.show(sink_);
+  EXPECT_EQ(Text(1, 1, 6), L"second");
   EXPECT_EQ(Text(1, rows_ - 1, 6), L"      ");
+  EXPECT_EQ(Cell(1, 2).Attributes & 0xFF, 0x07);
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
+  EXPECT_EQ(information.dwCursorPosition.X, 0);
+  EXPECT_EQ(information.dwCursorPosition.Y, 1);
+  EndConsoleDrawing();
+  EXPECT_EQ(sink_.error, DosError::None);
+}
+
+// Scrolling the window back (conhost's mouse wheel) during a run is no new
+// size: the screen is not painted over the scrollback. A new size is.
+TEST_F(WindowsConsole, AWindowScrolledBackKeepsTheScreenWhereItIs) {
+  ASSERT_TRUE(SetConsoleScreenBufferSize(
+      buffer_, COORD{static_cast<SHORT>(columns_), static_cast<SHORT>(rows_ * 2)}));
+  BeginConsoleDrawing(buffer_);
+  const SMALL_RECT scrolled{0, 3, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ + 2)};
+  ASSERT_TRUE(SetConsoleWindowInfo(buffer_, TRUE, &scrolled));
+  EXPECT_FALSE(FollowConsoleWindow());
+  consolePainter.moveCursor(sink_, 1, 1);
+  Paint(0x07, "top");
+  EXPECT_EQ(Text(1, 1, 3), L"top");
+  const SMALL_RECT smaller{0, 3, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ + 1)};
+  ASSERT_TRUE(SetConsoleWindowInfo(buffer_, TRUE, &smaller));
+  EXPECT_TRUE(FollowConsoleWindow());
   EndConsoleDrawing();
 }
 

@@ -1,0 +1,37 @@
+// The screen painted onto a Windows console through its cell functions, the
+// way a DOS program wrote video memory: the renderer's operations (runs of
+// cells, cursor, clears, scrolls) go straight to the console's cells, with
+// no escape sequences on the way, and through the API that every Windows
+// version and Wine have.
+#pragma once
+
+#include <windows.h>
+
+#include "runtime/painter.h"
+
+namespace quill {
+
+/// Starts painting on the console `output`: its window is the screen, and
+/// the colours it has now are its own. The DOS attribute of those colours
+/// (bit 7, the bright background on Windows, left out: it is blink on DOS)
+/// is painted in the console's colours whole, so that `color F0` still
+/// shows bright white. Blinking text blinks where the console reads escape
+/// codes; elsewhere it is steady (never the bright background).
+void BeginConsoleDrawing(HANDLE output);
+
+/// The painter; its failures go to the sink's error as DOS numbers.
+extern const Painter consolePainter;
+
+/// Takes the console window's size anew; true when it changed since
+/// painting began or was last told (the window was resized, or in Windows
+/// Terminal the buffer with it). A window only scrolled (the mouse wheel)
+/// is no change: the screen stays where it is in the buffer.
+bool FollowConsoleWindow();
+
+/// Whether painting has begun on `output`.
+bool DrawsOn(HANDLE output);
+
+/// Ends painting: the console's own attribute back; the error of a failure.
+DWORD EndConsoleDrawing();
+
+}  // namespace quill
