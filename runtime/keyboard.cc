@@ -43,17 +43,14 @@ struct TypedLine {
   bool dropCharacter = false;  // it follows an ESC (Alt held): not stored
 };
 TypedLine typed;
-const KeyEcho* keyEcho = nullptr;
 
-void EchoTyped(ByteView bytes) {
-  if (keyEcho != nullptr) keyEcho->show(bytes);
-}
-void EraseTypedCell() {
-  if (keyEcho != nullptr) keyEcho->erase();
-}
-void EndTypedRow() {
-  if (keyEcho != nullptr) keyEcho->endRow();
-}
+// Until the console lends its echo, keys are shown nowhere.
+const KeyEcho noEcho{[](ByteView) {}, [] {}, [] {}};
+const KeyEcho* keyEcho = &noEcho;
+
+void EchoTyped(ByteView bytes) { keyEcho->show(bytes); }
+void EraseTypedCell() { keyEcho->erase(); }
+void EndTypedRow() { keyEcho->endRow(); }
 
 // A key the DOS keyboard has no byte for, or none that the line shows: the
 // bell, as for a full line. Nothing is shown or stored, so that the line
@@ -188,15 +185,6 @@ void TakeStringByte(std::uint8_t byte) {
   }
 }
 
-// An ESC with the bytes of a sequence behind it, or a lone Escape key.
-void TakeEscapeKey(FileStatus waiting) {
-  if (waiting == FileStatus::Done) {
-    typed.keyState = KeyState::Escape;
-  } else {
-    RefuseKey();
-  }
-}
-
 // One byte from the terminal, in the state the bytes before it left.
 void TakeByte(std::uint8_t byte) {
   switch (typed.keyState) {
@@ -241,6 +229,17 @@ void TakeByte(std::uint8_t byte) {
   }
 }
 
+// A key as the terminal gave it: a byte of its UTF-8 and sequences, or a
+// whole character (a console's), which needs no decoding.
+void TakeTerminalKey(const TerminalKey& key) {
+  if (key.wholeCharacter && key.value >= 0x80) {
+    typed.smallest = 0x80;
+    TakeCharacter(key.value);
+  } else {
+    TakeByte(static_cast<std::uint8_t>(key.value));
+  }
+}
+
 FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
   for (;;) {
     if (typed.complete) {
@@ -261,19 +260,24 @@ FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
       // then made again.
       const FileStatus waiting = TerminalKeyWaiting(StandardInputHandle(), EscapeSequenceWaitMs);
       if (waiting == FileStatus::Interrupted) return {FileStatus::Interrupted, DosError::None, 0};
+      // An ESC with the bytes of a sequence behind it, or a lone Escape key.
       typed.escapeWaiting = false;
-      TakeEscapeKey(waiting);
+      if (waiting == FileStatus::Done) {
+        typed.keyState = KeyState::Escape;
+      } else {
+        RefuseKey();
+      }
       continue;
     }
-    std::uint8_t byte = 0;
-    const FileOutcome got = ReadTerminalKey(StandardInputHandle(), byte);
+    TerminalKey key;
+    const FileOutcome got = ReadTerminalKey(StandardInputHandle(), key);
     if (got.status != FileStatus::Done) return got;  // an interrupted read is repeated
     if (got.count == 0) {
       typed.ended = true;
       typed.complete = typed.length > 0;
       continue;
     }
-    TakeByte(byte);
+    TakeTerminalKey(key);
   }
 }
 
@@ -286,7 +290,7 @@ void KeyboardOpened() {
 
 }  // namespace
 
-void SetKeyEcho(const KeyEcho* echo) { keyEcho = echo; }
+void SetKeyEcho(const KeyEcho* echo) { keyEcho = echo != nullptr ? echo : &noEcho; }
 
 // While standard input is read as a text file, the terminal gives each key
 // at once and echoes nothing itself; Ctrl-Z is a key, not a stop.

@@ -33,10 +33,18 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
 /// takes bytes now is seen even with nothing left): false when it does not.
 bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs);
 
-/// Reads one byte of the keys typed at the terminal `handle`, as UTF-8; a
-/// count of 0 is its end. The wait for a key ends at once for a stop or a
-/// redraw request, whenever it comes (Interrupted).
-FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key);
+/// One key typed at a terminal, as the terminal gives it: a byte of the
+/// UTF-8 and escape sequences a POSIX terminal sends, or a whole character,
+/// as a Windows console gives its keys.
+struct TerminalKey {
+  char32_t value = 0;
+  bool wholeCharacter = false;
+};
+
+/// Reads one key typed at the terminal `handle`; a count of 0 is the end of
+/// the keys. The wait for a key ends at once for a stop or a redraw request,
+/// whenever it comes (Interrupted).
+FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key);
 
 /// Whether anyone can type at the terminal `input`: not so for a console
 /// without a window or on a desktop no one sees (a scheduled run, a

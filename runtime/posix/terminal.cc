@@ -230,11 +230,14 @@ bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs) {
 // A key is read as a terminal's bytes are: the wait wakes for every request,
 // also one that came between two keys typed fast or just before the wait,
 // and a terminal another process made non-blocking is waited on again.
-FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
+// The terminal's bytes, one at a time: the keyboard decodes them.
+FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   for (;;) {
     const FileOutcome waited = WaitForInput(handle);
     if (waited.status != FileStatus::Done) return waited;
-    const FileOutcome got = ReadFileBytes(handle, &key, 1);
+    std::uint8_t byte = 0;
+    const FileOutcome got = ReadFileBytes(handle, &byte, 1);
+    key = TerminalKey{byte, false};
     if (got.status != FileStatus::NotReady) return got;
   }
 }

@@ -262,16 +262,15 @@ TEST_F(WindowsConsole, ACharacterThatComesWithAKeysReleaseIsTyped) {
                                   key(true, 'B', L'b'),      key(false, 'B', L'b')};
   DWORD written = 0;
   ASSERT_TRUE(WriteConsoleInputW(input, records, 8, &written));
-  std::string bytes;
-  for (int i = 0; i < 5; ++i) {
-    std::uint8_t byte = 0;
-    const FileOutcome outcome = ReadTerminalKey(FromHandle(input), byte);
+  std::u32string characters;
+  for (int i = 0; i < 3; ++i) {
+    TerminalKey key;
+    const FileOutcome outcome = ReadTerminalKey(FromHandle(input), key);
     ASSERT_EQ(outcome.status, FileStatus::Done) << i;
-    bytes += static_cast<char>(byte);
+    EXPECT_TRUE(key.wholeCharacter) << i;
+    characters += key.value;
   }
-  EXPECT_EQ(bytes,
-            "a\xE2\x96\x91"
-            "b");
+  EXPECT_EQ(characters, U"a\u2591b");
   SetConsoleMode(input, savedMode);
   CloseHandle(input);
 }

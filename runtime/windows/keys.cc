@@ -1,11 +1,10 @@
 // The keys of the Windows terminal seam: the console's characters, read one
-// at a time as the line input takes them (as UTF-8, as a POSIX terminal
-// gives them), with the wait for a key made together with the break's event.
+// at a time and given to the line input as the whole characters they are,
+// with the wait for a key made together with the break's event.
 #include <windows.h>
 
 #include <cstdint>
 
-#include "runtime/cp437.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
 #include "runtime/windows/control_events.h"
@@ -13,20 +12,6 @@
 #include "runtime/windows/handles.h"
 
 namespace quill {
-
-namespace {
-
-// The UTF-8 bytes of the last character read from the console that the
-// reader has not taken yet: the console gives characters, the line input
-// takes the bytes a POSIX terminal gives.
-struct PendingKeyBytes {
-  char bytes[MaxUtf8Length] = {};
-  int count = 0;
-  int next = 0;
-};
-PendingKeyBytes pendingKey;
-
-}  // namespace
 
 namespace {
 
@@ -101,11 +86,7 @@ KeyWait WaitForKeyOrStop(HANDLE input, wchar_t& character) {
 
 }  // namespace
 
-FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
-  if (pendingKey.next < pendingKey.count) {
-    key = static_cast<std::uint8_t>(pendingKey.bytes[pendingKey.next++]);
-    return {FileStatus::Done, DosError::None, 1};
-  }
+FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   // A break that came between two keys, or just before the read: the
   // handler's cancel finds no read to cut short, so the wait for a key is
   // made together with the handler's event.
@@ -138,9 +119,7 @@ FileOutcome ReadTerminalKey(FileHandle handle, std::uint8_t& key) {
     character = 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) +
                 (static_cast<char32_t>(units[1]) - 0xDC00);
   }
-  pendingKey.count = EncodeUtf8(character, pendingKey.bytes);
-  pendingKey.next = 1;
-  key = static_cast<std::uint8_t>(pendingKey.bytes[0]);
+  key = TerminalKey{character, true};
   return {FileStatus::Done, DosError::None, 1};
 }
 
