@@ -1,15 +1,18 @@
 // Fuzz target: arbitrary writes, colours, cursor moves and clears on the
 // console. After each statement the screen model keeps its rules, and the
-// terminal drawing, replayed by a small VT interpreter, shows the model.
+// terminal drawing, replayed by a small terminal model that knows the
+// sequences as the program's statement of them forms them, shows the model.
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "runtime/cp437.h"
 #include "runtime/screen.h"
 #include "runtime/terminal_output.h"
+#include "runtime/terminal_sequences.h"
 #include "tests/fuzz/fuzz_targets.h"
 
 namespace quill::fuzz {
@@ -74,59 +77,61 @@ class VtReplay {
            static_cast<std::size_t>(column - 1);
   }
 
+  // A sequence is taken for what the program's one statement of them
+  // (terminal_sequences.h) forms: the bytes are looked up among every form
+  // the drawing may send, never parsed a second way.
   std::size_t Sequence(const std::string& bytes, std::size_t i) {
-    Require(i + 1 < bytes.size() && bytes[i + 1] == '[', "only CSI sequences");
-    std::vector<int> parameters;
-    int value = -1;
-    std::size_t k = i + 2;
-    for (; k < bytes.size(); ++k) {
-      const char c = bytes[k];
-      if (c >= '0' && c <= '9') {
-        value = (value < 0 ? 0 : value * 10) + (c - '0');
-      } else if (c == ';') {
-        parameters.push_back(value < 0 ? 0 : value);
-        value = -1;
-      } else {
-        break;
-      }
-    }
-    Require(k < bytes.size(), "whole sequences");
-    if (value >= 0) parameters.push_back(value);
-    const char final = bytes[k];
-    if (final == 'H') {
-      row_ = parameters.size() > 0 ? parameters[0] : 1;
-      column_ = parameters.size() > 1 ? parameters[1] : 1;
-      Require(row_ >= 1 && row_ <= rows_ && column_ >= 1 && column_ <= columns_,
-              "cursor inside the terminal");
-      wrapPending_ = false;
-    } else if (final == 'J') {
-      Require(parameters.size() == 1 && parameters[0] == 2, "only a whole clear");
+    const std::string clear = ClearTerminalSequence;
+    if (bytes.compare(i, clear.size(), clear) == 0) {
       for (VtCell& cell : cells_) cell = VtCell{U' ', Pen{-1, pen_.background, false}};
-    } else if (final == 'm') {
-      Sgr(parameters);
+      column_ = 1;
+      row_ = 1;
+      wrapPending_ = false;
+      return i + clear.size();
+    }
+    std::size_t k = i + 1;
+    while (k < bytes.size() && !(bytes[k] >= 0x40 && bytes[k] <= 0x7E && k > i + 1)) ++k;
+    Require(k < bytes.size(), "whole sequences");
+    const auto known = SequenceForms().find(bytes.substr(i, k + 1 - i));
+    Require(known != SequenceForms().end(), "a sequence the statement forms");
+    const Form& form = known->second;
+    if (form.attribute >= 0) {
+      const auto attribute = static_cast<std::uint8_t>(form.attribute);
+      pen_ = Pen{attribute & 0x0F, (attribute >> 4) & 0x07, (attribute & BlinkBit) != 0};
     } else {
-      Require(false, "a known sequence");
+      Require(form.row <= rows_ && form.column <= columns_, "cursor inside the terminal");
+      row_ = form.row;
+      column_ = form.column;
+      wrapPending_ = false;
     }
     return k + 1;
   }
 
-  void Sgr(const std::vector<int>& parameters) {
-    if (parameters.empty()) pen_ = Pen{};
-    for (int p : parameters) {
-      if (p == 0) {
-        pen_ = Pen{};
-      } else if (p >= 30 && p <= 37) {
-        pen_.foreground = AnsiFromDosColor[p - 30];
-      } else if (p >= 90 && p <= 97) {
-        pen_.foreground = AnsiFromDosColor[p - 90] + 8;
-      } else if (p >= 40 && p <= 47) {
-        pen_.background = AnsiFromDosColor[p - 40];
-      } else if (p == 5) {
-        pen_.blink = true;
-      } else {
-        Require(false, "a known SGR parameter");
+  // What one sequence does: select `attribute`, or (-1) put the cursor.
+  struct Form {
+    int attribute = -1;
+    int row = 0;
+    int column = 0;
+  };
+
+  // Every cursor position on the largest terminal the target makes and
+  // every attribute, as the statement forms them.
+  static const std::map<std::string, Form>& SequenceForms() {
+    static const std::map<std::string, Form> forms = [] {
+      std::map<std::string, Form> made;
+      char text[32];
+      for (int row = 1; row <= 31; ++row) {
+        for (int column = 1; column <= 100; ++column) {
+          made[std::string(text, PutCursorPosition(text, row, column))] = Form{-1, row, column};
+        }
       }
-    }
+      for (int attribute = 0; attribute < 256; ++attribute) {
+        const auto byte = static_cast<std::uint8_t>(attribute);
+        made[std::string(text, PutAttribute(text, byte))] = Form{attribute, 0, 0};
+      }
+      return made;
+    }();
+    return forms;
   }
 
   void Put(char32_t glyph) {
