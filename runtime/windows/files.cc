@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/stop_request.h"
+#include "runtime/windows/console_line.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
 #include "runtime/windows/wide_name.h"
@@ -194,6 +195,10 @@ FileOutcome WaitForInput(FileHandle) { return {}; }
 
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
   const HANDLE file = ToHandle(handle);
+  DWORD consoleMode = 0;
+  if (GetFileType(file) == FILE_TYPE_CHAR && GetConsoleMode(file, &consoleMode)) {
+    return ReadConsoleLine(file, bytes, capacity);
+  }
   if (file == GetStdHandle(STD_INPUT_HANDLE) && GetFileType(file) == FILE_TYPE_PIPE) {
     const FileOutcome waited = WaitForPipe(file);
     if (waited.status != FileStatus::Done) return waited;

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "runtime/cp437.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
+#include "runtime/windows/console_line.h"
 #include "runtime/windows/control_events.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
@@ -121,6 +123,29 @@ FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   }
   key = TerminalKey{character, true};
   return {FileStatus::Done, DosError::None, 1};
+}
+
+// The console's line input, as characters: no code page between it and the
+// program's own.
+FileOutcome ReadConsoleLine(HANDLE console, void* bytes, std::uint32_t capacity) {
+  wchar_t units[512];
+  const DWORD wanted = capacity < 512 ? capacity : 512;
+  DWORD count = 0;
+  if (!ReadConsoleW(console, units, wanted, &count, nullptr)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
+    return {FileStatus::Failed, DosErrorFromWindows(error), 0};
+  }
+  auto* out = static_cast<std::uint8_t*>(bytes);
+  std::uint32_t length = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    const wchar_t unit = units[i];
+    if (unit >= 0xDC00 && unit <= 0xDFFF) continue;  // the second half of a pair
+    std::uint8_t byte = 0;
+    const bool single = unit < 0xD800 || unit > 0xDBFF;
+    out[length++] = single && Cp437FromUnicode(unit, byte) ? byte : '?';
+  }
+  return {FileStatus::Done, DosError::None, length};
 }
 
 // A console started without a window (CREATE_NO_WINDOW, as schedulers

@@ -430,6 +430,27 @@ def case_typed_con(board):
                      heading(b"A") + b"x\r\n" + heading(b"Typed") + b"abc\r\n", f"{name!r}: list")
 
 
+def case_keys_with_output_redirected(board):
+    # Standard output redirected, standard input the console: the console's
+    # own line input reads the typed listing, and the keys are stored in
+    # code page 437 whatever code page the console reads in (65001 here).
+    write(board, "pcbfile.cfg", b"\r\nTyped\r\n")
+    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    session = Tmux(board, f"'{ARGS.wine}' cmd /c \"chcp 65001 >NUL & {program} > run.log\"")
+    try:
+        deadline = time.monotonic() + 30
+        while not os.path.exists(os.path.join(board, "pcbfiles.lst")) and \
+                time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(1)
+        session.tmux("send-keys", "\u00e9\u2591x", "Enter", "C-z", "Enter")
+        code = session.exit_code(timeout_s=30)
+    finally:
+        session.close()
+    expect_equal(code, 0, "exit code")
+    expect_equal(read(board, "pcbfiles.lst"), heading(b"Typed") + b"\x82\xb0x\r\n", "list")
+
+
 def case_console_devices(board):
     # Every spelling Windows reads as the console is the console, and with no
     # one to type (standard input a pipe, as in a batch) an empty listing,
@@ -493,6 +514,7 @@ CASES = {
     "typed_listing": case_typed_listing,
     "no_window": case_no_window,
     "typed_con": case_typed_con,
+    "keys_with_output_redirected": case_keys_with_output_redirected,
     "console_devices": case_console_devices,
     "list_is_a_listing": case_list_is_a_listing,
     "break_during_animation": case_break_during_animation,

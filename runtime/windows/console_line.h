@@ -1,0 +1,20 @@
+// Standard input read as the console's own line input (standard output
+// redirected, so the program draws no screen to echo keys on).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "runtime/files.h"
+
+namespace quill {
+
+/// Reads a line (or what is left of one) that the console's line input
+/// gives, as code page 437 bytes as a DOS keyboard gives them, whatever code
+/// page the console reads in (after `chcp 65001` its bytes would be UTF-8);
+/// a character the code page lacks is stored as '?', one for a pair of
+/// surrogates. At most `capacity` bytes.
+FileOutcome ReadConsoleLine(HANDLE console, void* bytes, std::uint32_t capacity);
+
+}  // namespace quill
