@@ -186,12 +186,11 @@ int main(int argc, char** argv) {
   const std::string shipped =
       "LD_PRELOAD=" + quill::testing::ShellQuote(binDir + "/libinstant_pauses.so") + " " +
       quill::testing::ShellQuote(program) + " > /dev/null";
-  // The same on a terminal: a pseudo-terminal that script(1) makes and
-  // drains (its output thrown away), as a sysop's terminal window would.
+  // The same on a terminal: an 80x25 pseudo-terminal that pty_run makes and
+  // drains, as a sysop's terminal window would.
   const std::string onTerminal =
-      "LD_PRELOAD=" + quill::testing::ShellQuote(binDir + "/libinstant_pauses.so") +
-      " script -q -e -c " + quill::testing::ShellQuote(quill::testing::ShellQuote(program)) +
-      " /dev/null > /dev/null";
+      "LD_PRELOAD=" + quill::testing::ShellQuote(binDir + "/libinstant_pauses.so") + " " +
+      quill::testing::ShellQuote(binDir + "/pty_run") + " " + quill::testing::ShellQuote(program);
   char pattern[] = "/tmp/quill-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string root = pattern;

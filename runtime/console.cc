@@ -5,6 +5,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/keyboard.h"
+#include "runtime/made_at_start.h"
 #include "runtime/stop_request.h"
 #include "runtime/system_painter.h"
 #include "runtime/terminal.h"
@@ -30,7 +31,9 @@ struct ConsoleState {
   TerminalView view;
   OutputSink sink;
 };
-ConsoleState state;
+// Made when the program starts rather than kept in its data: all but a few
+// bytes of it are zero.
+ConsoleState state = MadeAtStart<ConsoleState>();
 
 void TraceEvent(ConsoleTrace::Event event) {
   if (consoleTrace.count < ConsoleTrace::MaxEvents)

@@ -42,6 +42,13 @@ void MoveCursor(int column, int row);
 int CursorRow();
 int WindowRows();
 
+/// What the tests and the fuzz targets look at: the attributes, the
+/// cursor's column and the screen model as the program has written it.
+std::uint8_t NormalAttribute();
+std::uint8_t CurrentAttribute();
+int CursorColumn();
+const Screen& ConsoleScreen();
+
 /// Waits `delayMs` milliseconds, all of them even when signals arrive.
 void PauseMs(int delayMs);
 

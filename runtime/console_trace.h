@@ -5,16 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/screen.h"
-
 namespace quill {
-
-/// What the tests look at: the attributes, the cursor's column and the
-/// screen model as the program has written it.
-std::uint8_t NormalAttribute();
-std::uint8_t CurrentAttribute();
-int CursorColumn();
-const Screen& ConsoleScreen();
 
 /// Test seam. While `enabled`, PauseMs records its wait instead of sleeping,
 /// and every write statement records where it began and in which attribute.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/console.h"
+#include "runtime/made_at_start.h"
 #include "runtime/process_exit.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
@@ -14,11 +15,12 @@ namespace quill {
 
 namespace {
 
+OutputSink sink = MadeAtStart<OutputSink>();
+
 // Writes all of `text` to standard output as the console's writes go, so
 // that a terminal stopped by Ctrl-S is waited for as they wait for it; one
 // that takes nothing, or is gone, is left (nobody is left to tell).
 void WriteAllToStandardOutput(const char* text, std::size_t length) {
-  static OutputSink sink;
   sink.handle = StandardOutputHandle();
   SinkAppend(sink, text, length);
   SinkFlush(sink);

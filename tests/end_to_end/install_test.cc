@@ -119,6 +119,19 @@ TEST(Install, TheDebianPackageHoldsTheProgramTheManualPageAndTheCopyright) {
             "quillaborontesvarnique (" QUILL_PROJECT_VERSION ") unstable; urgency=medium\n");
 }
 
+// The screens and buffers (over 100 KB, nearly all zeros) are made at
+// start-up in zeroed memory, not carried in the executable's data.
+TEST(Install, TheProgramsLargeStateIsNotInItsData) {
+#ifdef QUILL_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer keeps every global, zeros and all, in the data";
+#endif
+  const ProgramRun sections = RunShell(
+      "/", "readelf -S -W " + ShellQuote(ProgramPath()) + " | awk '$2 == \".data\" {print $6}'");
+  ASSERT_EQ(sections.exitCode, 0);
+  ASSERT_FALSE(sections.output.empty()) << "a .data section";
+  EXPECT_LT(std::stoul(sections.output, nullptr, 16), 8192u) << sections.output;
+}
+
 TEST(Install, LintianFindsNoErrorAndNoWarningInThePackage) {
   if (RunShell("/", "command -v lintian && command -v cpack").exitCode != 0) {
     GTEST_SKIP() << "lintian or cpack is not installed";
