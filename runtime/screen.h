@@ -9,9 +9,6 @@
 
 namespace quill {
 
-inline constexpr std::uint8_t BlinkBit = 0x80;
-inline constexpr std::uint8_t BackgroundBits = 0x70;
-
 /// One character cell.
 struct Cell {
   std::uint8_t glyph = ' ';

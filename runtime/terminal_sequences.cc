@@ -1,6 +1,5 @@
 #include "runtime/terminal_sequences.h"
 
-#include "runtime/screen.h"
 #include "runtime/text_mode.h"
 
 namespace quill {

@@ -36,7 +36,9 @@ add_executable(quill_unit_tests
   ../runtime/windows/error_table_test.cc
   ../runtime/windows/files_test.cc
   ../runtime/windows/clock_test.cc
+  ../runtime/windows/control_events_test.cc
   ../runtime/windows/console_painter_test.cc
+  ../runtime/windows/keys_test.cc
 )
 target_link_libraries(quill_unit_tests PRIVATE quill_test_support GTest::gtest_main)
 add_dependencies(quill_unit_tests wine_prefix)

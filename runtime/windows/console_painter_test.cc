@@ -232,48 +232,5 @@ TEST_F(WindowsConsole, TheBreakKeyBreaksWhereTheParentIgnoredIt) {
   breakRequested = 0;
 }
 
-// A character that comes with a key's release and with no press of its own
-// (conhost gives Alt+Numpad's so, with the release of Alt) is a key; the
-// release of a key whose press gave its character is none.
-TEST_F(WindowsConsole, ACharacterThatComesWithAKeysReleaseIsTyped) {
-  const HANDLE input =
-      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(input, INVALID_HANDLE_VALUE);
-  DWORD savedMode = 0;
-  ASSERT_TRUE(GetConsoleMode(input, &savedMode));
-  ASSERT_TRUE(SetConsoleMode(
-      input, savedMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)));
-  FlushConsoleInputBuffer(input);
-  const auto key = [](bool down, WORD virtualKey, wchar_t character) {
-    INPUT_RECORD record{};
-    record.EventType = KEY_EVENT;
-    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
-    record.Event.KeyEvent.wRepeatCount = 1;
-    record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
-    record.Event.KeyEvent.uChar.UnicodeChar = character;
-    return record;
-  };
-  // 'a' pressed and let go; Alt+Numpad 176 (the digits give nothing, Alt's
-  // release gives U+2591); then 'b'.
-  const INPUT_RECORD records[] = {key(true, 'A', L'a'),      key(false, 'A', L'a'),
-                                  key(true, VK_MENU, 0),     key(true, VK_NUMPAD1, 0),
-                                  key(false, VK_NUMPAD1, 0), key(false, VK_MENU, 0x2591),
-                                  key(true, 'B', L'b'),      key(false, 'B', L'b')};
-  DWORD written = 0;
-  ASSERT_TRUE(WriteConsoleInputW(input, records, 8, &written));
-  std::u32string characters;
-  for (int i = 0; i < 3; ++i) {
-    TerminalKey key;
-    const FileOutcome outcome = ReadTerminalKey(FromHandle(input), key);
-    ASSERT_EQ(outcome.status, FileStatus::Done) << i;
-    EXPECT_TRUE(key.wholeCharacter) << i;
-    characters += key.value;
-  }
-  EXPECT_EQ(characters, U"a\u2591b");
-  SetConsoleMode(input, savedMode);
-  CloseHandle(input);
-}
-
 }  // namespace
 }  // namespace quill

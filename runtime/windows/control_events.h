@@ -1,6 +1,6 @@
-// What the Windows terminal seam's two files share: the event that the
-// console's control handler sets (terminal.cc), and on which the wait for a
-// key waits too (keys.cc).
+// What the Windows terminal seam's two files share: the console's control
+// handler and the event it sets (terminal.cc), on which the wait for a key
+// waits too (keys.cc).
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,13 @@ namespace quill {
 /// Set by the control handler (a break, the console's close): cuts a pause
 /// or the wait for a key short. nullptr where it could not be made.
 extern HANDLE wakeEvent;
+
+/// The console's control handler, installed by InstallSignalHandlers: the
+/// break keys are a break request; closing the console and shutting down
+/// end the run (with ending signals on), the list written out first; a
+/// logoff, which reaches only a service's processes and when any user logs
+/// off, is no reason to stop.
+BOOL WINAPI OnControlEvent(DWORD event);
 
 /// How long a read of nothing (the console's way of giving Ctrl-C) waits for
 /// the handler, which runs on a thread of its own, before it is the end.

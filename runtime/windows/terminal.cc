@@ -51,32 +51,6 @@ void WakeMainThread() {
   if (mainThread != nullptr) CancelSynchronousIo(mainThread);
 }
 
-BOOL WINAPI OnControlEvent(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      breakRequested = 1;
-      WakeMainThread();
-      return TRUE;
-    case CTRL_LOGOFF_EVENT:
-      // Interactive processes never get it (they end with their session);
-      // a service gets it when any user logs off: no reason to stop.
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      if (!endingEventsToo) return FALSE;
-      endingSignal = SIGTERM;
-      WakeMainThread();
-      // Returning would end the process at once; the main thread ends it
-      // once the list and the console are put right (Windows allows some
-      // seconds for that).
-      Sleep(INFINITE);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
 DWORD RunInputMode() { return session.savedInputMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT); }
 
 // Keys one at a time, unechoed; Ctrl-C still reaches the control handler.
@@ -115,6 +89,32 @@ bool IsConsoleHandle(HANDLE handle) {
 }
 
 }  // namespace
+
+BOOL WINAPI OnControlEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      breakRequested = 1;
+      WakeMainThread();
+      return TRUE;
+    case CTRL_LOGOFF_EVENT:
+      // Interactive processes never get it (they end with their session);
+      // a service gets it when any user logs off: no reason to stop.
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      if (!endingEventsToo) return FALSE;
+      endingSignal = SIGTERM;
+      WakeMainThread();
+      // Returning would end the process at once; the main thread ends it
+      // once the list and the console are put right (Windows allows some
+      // seconds for that).
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
 
 bool IsTerminal(FileHandle handle) { return IsConsoleHandle(ToHandle(handle)); }
 

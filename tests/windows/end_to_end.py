@@ -393,7 +393,7 @@ def case_console_tests(board):
     # The unit tests that need a console, in the console Wine gives a program
     # started in a terminal; their report goes to a file.
     report = os.path.join(board, "report.txt")
-    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.unit_tests}' --gtest_filter='WindowsConsole.*' "
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.unit_tests}' --gtest_filter='WindowsConsole*' "
                           f"> '{report}' 2>&1")
     try:
         code = session.exit_code()
@@ -402,8 +402,8 @@ def case_console_tests(board):
     with open(report, encoding="utf-8", errors="replace") as source:
         text = source.read()
     expect_equal(code, 0, f"exit code of the console tests:\n{text}")
-    expect("[  PASSED  ] 8 tests." in text and "SKIPPED" not in text,
-           f"all eight console tests ran:\n{text}")
+    expect("[  PASSED  ] 9 tests." in text and "SKIPPED" not in text,
+           f"all nine console tests ran:\n{text}")
 
 
 def case_typed_con(board):

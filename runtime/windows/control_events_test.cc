@@ -1,0 +1,51 @@
+// The console's control handler's decisions, called as Windows calls it (on
+// a thread of its own). Wine gives no console program a logoff or shutdown
+// event, so the handler is called here directly.
+#include "runtime/windows/control_events.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "runtime/stop_request.h"
+#include "runtime/terminal.h"
+
+namespace quill {
+namespace {
+
+struct ControlEventCase {
+  const char* name;
+  DWORD event;
+  BOOL handled;
+  bool breaks;
+};
+
+class ControlEvents : public ::testing::TestWithParam<ControlEventCase> {};
+
+// Each event as the handler answers it while a run writes the list (ending
+// signals on). Closing the console and shutting down are left out: the
+// handler holds Windows' thread until the run has ended.
+TEST_P(ControlEvents, AreBreaksOrNothing) {
+  ResetStopRequests();
+  InstallSignalHandlers(true);
+  BOOL handled = FALSE;
+  std::thread windowsThread([&handled] { handled = OnControlEvent(GetParam().event); });
+  windowsThread.join();
+  EXPECT_EQ(handled, GetParam().handled);
+  EXPECT_EQ(breakRequested != 0, GetParam().breaks);
+  EXPECT_EQ(endingSignal, 0) << "no event here ends the run";
+  ResetStopRequests();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ControlEvents,
+    ::testing::Values(ControlEventCase{"CtrlC", CTRL_C_EVENT, TRUE, true},
+                      ControlEventCase{"CtrlBreak", CTRL_BREAK_EVENT, TRUE, true},
+                      // Another user's logoff reaches a run under a service
+                      // account: handled, so that Windows does not end it.
+                      ControlEventCase{"Logoff", CTRL_LOGOFF_EVENT, TRUE, false},
+                      ControlEventCase{"Unknown", 0x7F, FALSE, false}),
+    [](const ::testing::TestParamInfo<ControlEventCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,114 @@
+// The keys of the Windows seam on a real console input buffer, records
+// written into it as the console would deliver them. They need a console:
+// without one they are skipped, and windows_end_to_end's console_tests case
+// runs them in a tmux window.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "runtime/stop_request.h"
+#include "runtime/terminal.h"
+#include "runtime/windows/control_events.h"
+#include "runtime/windows/handles.h"
+
+namespace quill {
+namespace {
+
+class WindowsConsoleKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    input_ = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input_ == INVALID_HANDLE_VALUE || !GetConsoleMode(input_, &savedMode_)) {
+      GTEST_SKIP() << "needs a console";
+    }
+    ASSERT_TRUE(SetConsoleMode(
+        input_, savedMode_ & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)));
+    FlushConsoleInputBuffer(input_);
+    ResetStopRequests();
+  }
+  void TearDown() override {
+    if (input_ == INVALID_HANDLE_VALUE) return;
+    SetConsoleMode(input_, savedMode_);
+    FlushConsoleInputBuffer(input_);
+    CloseHandle(input_);
+    ResetStopRequests();
+  }
+
+  static INPUT_RECORD Key(bool down, WORD virtualKey, wchar_t character) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+    record.Event.KeyEvent.uChar.UnicodeChar = character;
+    return record;
+  }
+  void Deliver(const INPUT_RECORD* records, DWORD count) const {
+    DWORD written = 0;
+    ASSERT_TRUE(WriteConsoleInputW(input_, records, count, &written));
+    ASSERT_EQ(written, count);
+  }
+
+  HANDLE input_ = INVALID_HANDLE_VALUE;
+  DWORD savedMode_ = 0;
+};
+
+// A character that comes with a key's release and with no press of its own
+// (conhost gives Alt+Numpad's so, with the release of Alt) is a key; the
+// release of a key whose press gave its character is none.
+TEST_F(WindowsConsoleKeys, ACharacterThatComesWithAKeysReleaseIsTyped) {
+  // 'a' pressed and let go; Alt+Numpad 176 (the digits give nothing, Alt's
+  // release gives U+2591); then 'b'.
+  const INPUT_RECORD records[] = {Key(true, 'A', L'a'),      Key(false, 'A', L'a'),
+                                  Key(true, VK_MENU, 0),     Key(true, VK_NUMPAD1, 0),
+                                  Key(false, VK_NUMPAD1, 0), Key(false, VK_MENU, 0x2591),
+                                  Key(true, 'B', L'b'),      Key(false, 'B', L'b')};
+  Deliver(records, 8);
+  std::u32string characters;
+  for (int i = 0; i < 3; ++i) {
+    TerminalKey key;
+    const FileOutcome outcome = ReadTerminalKey(FromHandle(input_), key);
+    ASSERT_EQ(outcome.status, FileStatus::Done) << i;
+    EXPECT_TRUE(key.wholeCharacter) << i;
+    characters += key.value;
+  }
+  EXPECT_EQ(characters, U"a\u2591b");
+}
+
+// The release of a key already read is no key waiting: the wait for the
+// next key goes on, and a break that comes meanwhile ends it at once (a
+// read begun on the release alone would block until another key came).
+TEST_F(WindowsConsoleKeys, AKeysReleaseIsNoKeyWaitingAndABreakEndsTheWait) {
+  InstallSignalHandlers(false);
+  ASSERT_NE(wakeEvent, nullptr);
+  const INPUT_RECORD typed[] = {Key(true, 'A', L'a'), Key(false, 'A', L'a')};
+  Deliver(typed, 2);
+  TerminalKey key;
+  ASSERT_EQ(ReadTerminalKey(FromHandle(input_), key).status, FileStatus::Done);
+  ASSERT_EQ(key.value, U'a');
+  // The break, as the control handler gives it, a moment after the wait
+  // began; should the wait be stuck in a read, a key after three seconds
+  // ends it (and the test fails instead of hanging).
+  const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread windows([this, done] {
+    Sleep(300);
+    breakRequested = 1;
+    SetEvent(wakeEvent);
+    if (WaitForSingleObject(done, 3000) == WAIT_TIMEOUT) {
+      const INPUT_RECORD rescue[] = {Key(true, 'Z', L'z'), Key(false, 'Z', L'z')};
+      DWORD written = 0;
+      WriteConsoleInputW(input_, rescue, 2, &written);
+    }
+  });
+  const FileOutcome waited = ReadTerminalKey(FromHandle(input_), key);
+  SetEvent(done);
+  windows.join();
+  CloseHandle(done);
+  EXPECT_EQ(waited.status, FileStatus::Interrupted);
+}
+
+}  // namespace
+}  // namespace quill
