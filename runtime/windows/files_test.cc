@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "runtime/stop_request.h"
 #include "runtime/text_file.h"
 #include "runtime/windows/handles.h"
+#include "runtime/windows/wide_name.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/dos_error_printer.h"
 
@@ -75,6 +77,38 @@ TEST_F(WindowsFiles, NamesAreCodePage437AndCaseAndSeparatorsAreTheSystemsOwn) {
   EXPECT_EQ(OpenError("\x8e"
                       "rea/\x81.LST"),
             DosError::None);
+}
+
+// A board deep in the tree: the full path of a listing passes MAX_PATH,
+// which Windows lifts for names given as \\?\ full paths. (Wine opens
+// such names either way; the name's form is what shows.)
+TEST_F(WindowsFiles, ANameWhoseFullPathIsTooLongForMaxPathIsOpenedAsALiteralFullPath) {
+  std::filesystem::path deep = std::filesystem::current_path();
+  while (deep.wstring().size() < 200) deep /= std::wstring(40, L'd');
+  std::filesystem::create_directories(deep / "eeeeeeeeeeeeeeeeeeeeeeeeeeeeee");
+  std::filesystem::current_path(deep);
+  {
+    std::FILE* listing =
+        _wfopen((deep.wstring() + L"\\eeeeeeeeeeeeeeeeeeeeeeeeeeeeee\\listing-with-a-long-name.lst")
+                    .c_str(),
+                L"wb");
+    ASSERT_NE(listing, nullptr);
+    std::fputs("deep\r\n", listing);
+    std::fclose(listing);
+  }
+  const char* name = "eeeeeeeeeeeeeeeeeeeeeeeeeeeeee/listing-with-a-long-name.lst";
+  WideName wide;
+  ASSERT_TRUE(ToWideName(name, wide));
+  const std::wstring expected = L"\\\\?\\" + deep.wstring() +
+                                L"\\eeeeeeeeeeeeeeeeeeeeeeeeeeeeee\\listing-with-a-long-name.lst";
+  EXPECT_EQ(std::wstring(wide.text), expected);
+  EXPECT_EQ(OpenError(name), DosError::None);
+  // A short one, and a device name, stay as written.
+  ASSERT_TRUE(ToWideName("a.lst", wide));
+  EXPECT_EQ(std::wstring(wide.text), L"a.lst");
+  ASSERT_TRUE(ToWideName("CON", wide));
+  EXPECT_EQ(std::wstring(wide.text), L"CON");
+  std::filesystem::current_path(board_.path());
 }
 
 TEST_F(WindowsFiles, SameFileIsFoundThroughAnyNameAndLockedFilesAreDenied) {
