@@ -485,6 +485,24 @@ def case_list_is_a_listing(board):
     expect_equal(read(board, "b.lst"), b"second\r\n", "the listing is untouched")
 
 
+def case_list_redirected_by_cmd(board):
+    # cmd holds a redirected file open and unshared while the program runs:
+    # the list's own open fails (0003:0001, 5), and an old list read as
+    # standard input is left as it was.
+    sample_board(board)
+    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    for redirect, shown in ((f"{program} > pcbfiles.lst", "pcbfiles.lst"),
+                            (f"{program} < pcbfiles.lst > run.log", "run.log")):
+        write(board, "pcbfiles.lst", b"old list\r\n")
+        completed = subprocess.run([ARGS.wine, "cmd", "/c", redirect], cwd=board,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, timeout=60)
+        expect_equal(completed.returncode, 5, f"{redirect}: exit code")
+        expect("Runtime error 005 at 0003:0001." in read(board, shown).decode("ascii", "replace"),
+               f"{redirect}: the runtime error line")
+    expect_equal(read(board, "pcbfiles.lst"), b"old list\r\n", "the list read as input")
+
+
 def case_no_window(board):
     # A scheduled run: a console without a window, and a configuration whose
     # last pair has an empty path. No one can type there: the listing is
@@ -513,6 +531,7 @@ CASES = {
     "break_key": case_break_key,
     "typed_listing": case_typed_listing,
     "no_window": case_no_window,
+    "list_redirected_by_cmd": case_list_redirected_by_cmd,
     "typed_con": case_typed_con,
     "keys_with_output_redirected": case_keys_with_output_redirected,
     "console_devices": case_console_devices,
