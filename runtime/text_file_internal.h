@@ -1,5 +1,5 @@
 // The text files' own pieces, shared by their source files (text_file.cc,
-// text_copy.cc, text_identity.cc) and their tests; the program uses
+// text_read.cc, text_write.cc, text_copy.cc, text_identity.cc) and their tests; the program uses
 // text_file.h.
 #pragma once
 

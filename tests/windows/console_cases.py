@@ -1,0 +1,154 @@
+"""The cases run in a console, as a sysop at the keyboard runs the program:
+Wine's console in a tmux window."""
+
+import os
+import time
+
+from wine_support import ARGS, Tmux, expect, expect_equal, heading, read, sample_board, write
+
+
+def case_screen(board):
+    areas, expected = sample_board(board)
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
+    try:
+        code = session.exit_code()
+        screen = session.screen_showing("QUAB[VLX].[GOP]")
+        colours = session.colours()
+    finally:
+        session.close()
+    expect_equal(code, 0, "exit code")
+    for row, (path, _) in enumerate(areas):
+        expect_equal(screen[row].rstrip(), f"Adding {path.decode()} to pcbfiles.lst",
+                     f"row {row + 1}")
+    finished = len(areas)
+    expect_equal(screen[finished].rstrip(), "Finished!  Wrote to pcbfiles.lst.", "finished row")
+    expect_equal(screen[finished + 1].rstrip(), "Quillaborontesvarnique 1.0\u00df", "title row")
+    expect_equal(screen[finished + 3].strip(), "Quillaborontesvarnique 1.0\u00df", "animated title")
+    expect_equal(screen[finished + 4].strip(), "QUAB[VLX].[GOP]", "credit")
+    # The lines are bright white (DOS colour 15), drawn in the console's
+    # cells and shown by Wine's console as the terminal's bright white.
+    expect("\x1b[97mAdding areas/comm.lst" in colours, f"colours on the screen: {colours[:300]!r}")
+    expect_equal(read(board, "pcbfiles.lst"), expected, "list")
+
+
+def case_break_key(board):
+    # The second listing is typed at the console; Ctrl-C while it waits.
+    write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\nTyped\r\n")
+    write(board, "a.lst", b"kept\r\n")
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
+    try:
+        expect(session.wait_for("Adding  to pcbfiles.lst"), f"the typed listing's line: "
+               f"{session.screen()}")
+        time.sleep(1)
+        session.tmux("send-keys", "typed")
+        expect(session.wait_for("typed"), "the typed keys are echoed")
+        session.tmux("send-keys", "C-c")
+        code = session.exit_code()
+        screen = session.screen_showing("^C")
+    finally:
+        session.close()
+    expect_equal(code, 255, "exit code")
+    expect(any(row.rstrip().endswith("^C") for row in screen), f"^C on the screen: {screen}")
+    expect_equal(read(board, "pcbfiles.lst"), heading(b"A") + b"kept\r\n" + heading(b"Typed"),
+                 "the list as far as it got")
+
+
+def case_typed_listing(board):
+    # A listing typed at the console: the program echoes the keys itself, a
+    # backspace erases one, Enter gives CR LF, Ctrl-Z ends the text.
+    write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\nTyped\r\n")
+    write(board, "a.lst", b"x\r\n")
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
+    try:
+        expect(session.wait_for("Adding  to pcbfiles.lst"), "the typed listing's line")
+        time.sleep(1)  # the keys of a line typed before the read starts are the console's
+        session.tmux("send-keys", "abc", "BSpace", "d", "Enter", "line two", "C-z")
+        code = session.exit_code()
+        screen = session.screen_showing("QUAB[VLX].[GOP]")
+    finally:
+        session.close()
+    expect_equal(code, 0, "exit code")
+    expect_equal([row.rstrip() for row in screen[2:5]],
+                 ["abd", "line two", "Finished!  Wrote to pcbfiles.lst."], "echoed rows")
+    expect_equal(read(board, "pcbfiles.lst"),
+                 heading(b"A") + b"x\r\n" + heading(b"Typed") + b"abd\r\nline two", "list")
+
+
+def case_break_during_animation(board):
+    _, expected = sample_board(board)
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.program}'")
+    try:
+        expect(session.wait_for("Finished!"), "the closing lines")
+        session.tmux("send-keys", "C-c")
+        code = session.exit_code()
+        screen = [row.rstrip() for row in session.screen_showing("^C")]
+    finally:
+        session.close()
+    expect_equal(code, 255, "exit code")
+    breaks = [row for row in screen if row.endswith("^C")]
+    expect(len(breaks) == 1 and ("Quillaborontesvarnique" in breaks[0] or
+                                 "QUAB[VLX].[GOP]" in breaks[0]),
+           f"^C once, after the animation's drawing: {screen}")
+    expect_equal(read(board, "pcbfiles.lst"), expected, "list")
+
+
+def case_console_tests(board):
+    # The unit tests that need a console, in the console Wine gives a program
+    # started in a terminal; their report goes to a file.
+    report = os.path.join(board, "report.txt")
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.unit_tests}' --gtest_filter='WindowsConsole*' "
+                          f"> '{report}' 2>&1")
+    try:
+        code = session.exit_code()
+    finally:
+        session.close()
+    with open(report, encoding="utf-8", errors="replace") as source:
+        text = source.read()
+    expect_equal(code, 0, f"exit code of the console tests:\n{text}")
+    expect("[  PASSED  ] 9 tests." in text and "SKIPPED" not in text,
+           f"all nine console tests ran:\n{text}")
+
+
+def case_typed_con(board):
+    # A listing named CON (with its colon, as DOS wrote it, too) is DOS
+    # console input, as an empty path is: the keys are echoed and edited by
+    # the program, not read blind.
+    for name in (b"con", b"CON:"):
+        sub = os.path.join(board, name.decode().strip(":"))
+        write(sub, "pcbfile.cfg", b"a.lst\r\nA\r\n" + name + b"\r\nTyped\r\n")
+        write(sub, "a.lst", b"x\r\n")
+        session = Tmux(sub, f"'{ARGS.wine}' '{ARGS.program}'")
+        try:
+            expect(session.wait_for(f"Adding {name.decode()} to pcbfiles.lst"),
+                   "the typed listing's line")
+            time.sleep(1)
+            session.tmux("send-keys", "abx", "BSpace", "c", "Enter", "C-z")
+            code = session.exit_code()
+            screen = session.screen_showing("QUAB[VLX].[GOP]")
+        finally:
+            session.close()
+        expect_equal(code, 0, f"{name!r}: exit code")
+        expect_equal(screen[2].rstrip(), "abc", f"{name!r}: the echoed row")
+        expect_equal(read(sub, "pcbfiles.lst"),
+                     heading(b"A") + b"x\r\n" + heading(b"Typed") + b"abc\r\n", f"{name!r}: list")
+
+
+def case_keys_with_output_redirected(board):
+    # Standard output redirected, standard input the console: the console's
+    # own line input reads the typed listing, and the keys are stored in
+    # code page 437 whatever code page the console reads in (65001 here).
+    write(board, "pcbfile.cfg", b"\r\nTyped\r\n")
+    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    session = Tmux(board, f"'{ARGS.wine}' cmd /c \"chcp 65001 >NUL & {program} > run.log\"")
+    try:
+        deadline = time.monotonic() + 30
+        while not os.path.exists(os.path.join(board, "pcbfiles.lst")) and \
+                time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(1)
+        session.tmux("send-keys", "\u00e9\u2591x", "Enter", "C-z", "Enter")
+        code = session.exit_code(timeout_s=30)
+    finally:
+        session.close()
+    expect_equal(code, 0, "exit code")
+    expect_equal(read(board, "pcbfiles.lst"), heading(b"Typed") + b"\x82\xb0x\r\n", "list")
