@@ -28,10 +28,10 @@ char ProcessState(int pid) {
 }
 
 bool WaitForProcessState(int pid, bool (*reached)(char), int timeoutMs) {
-  for (int waitedMs = 0;; waitedMs += 100) {
+  for (int waitedMs = 0;; waitedMs += 10) {
     if (reached(ProcessState(pid))) return true;
     if (waitedMs >= timeoutMs) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

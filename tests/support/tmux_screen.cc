@@ -1,6 +1,8 @@
 #include "tests/support/tmux_screen.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -168,13 +170,33 @@ std::string TmuxSession::Tmux(const std::string& arguments) {
                        " 2>&1");
 }
 
+// Until tmux has read every byte written to the pane's terminal (the
+// terminal's output queue is empty): it takes in what it reads at once, so
+// the next capture shows the last bytes the program wrote. Where the queue
+// cannot be looked at, a moment that tmux has always been given.
+void TmuxSession::WaitUntilTmuxReadEverything(std::chrono::steady_clock::time_point deadline) {
+  std::string tty = Tmux("display-message -p '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  const int terminal = open(tty.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int queued = 0;
+  if (terminal < 0 || ioctl(terminal, TIOCOUTQ, &queued) != 0) {
+    if (terminal >= 0) close(terminal);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    return;
+  }
+  while (queued > 0 && std::chrono::steady_clock::now() < deadline &&
+         ioctl(terminal, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(terminal);
+}
+
 int TmuxSession::WaitForExit(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string code = ReadFileBytes(stateDir_ + "/exit");
     if (code != "<missing>") {
-      // Let tmux take in the last bytes the program wrote.
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      WaitUntilTmuxReadEverything(deadline);
       return ToInt(code);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

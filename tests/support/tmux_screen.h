@@ -2,6 +2,7 @@
 // of a given size, and its screen read back cell by cell with colours.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ class TmuxSession {
 
  private:
   std::string Tmux(const std::string& arguments);
+  void WaitUntilTmuxReadEverything(std::chrono::steady_clock::time_point deadline);
   std::string socket_;
   std::string stateDir_;
 };
