@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/cp437.h"
+#include "runtime/made_at_start.h"
 #include "runtime/stop_request.h"
 #include "runtime/system_painter.h"
 #include "runtime/terminal_restore.h"
@@ -44,6 +45,9 @@ struct Session {
 };
 Session session;
 
+// Where a fault's last painting keeps its failure (nobody reads it).
+OutputSink faultSink = MadeAtStart<OutputSink>();
+
 // Wakes the main thread out of a pause or a read that waits, so that it
 // comes to its next safe point at once.
 void WakeMainThread() {
@@ -72,7 +76,6 @@ LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
   if (session.active) {
     const RestoreText restore = CurrentRestoreSequence();
     if (restore.row > 0 && DrawsOn(session.output)) {
-      static OutputSink faultSink;
       consolePainter.freshLine(faultSink, restore.row, restore.scroll);
       consolePainter.show(faultSink);
     }
