@@ -106,13 +106,13 @@ void TakeKey(std::uint8_t key) {
   }
 }
 
-// A character of two or more UTF-8 bytes: stored as its code page 437 byte,
-// refused when code page 437 has none, or only a control byte (0x0D is ♪,
-// but stored it would end a line the screen does not end).
-void TakeCharacter(char32_t character) {
+// A character beyond ASCII: stored as its code page 437 byte, refused when
+// it is no character (a surrogate), code page 437 has none, or only a
+// control byte (0x0D is ♪, but stored it would end a line the screen does
+// not end). `wellFormed` is false for an overlong UTF-8 form.
+void TakeCharacter(char32_t character, bool wellFormed = true) {
   std::uint8_t byte = 0;
-  const bool wellFormed = character >= typed.smallest && character <= 0x10FFFF &&
-                          (character < 0xD800 || character > 0xDFFF);
+  wellFormed = wellFormed && character <= 0x10FFFF && (character < 0xD800 || character > 0xDFFF);
   if (wellFormed && Cp437FromUnicode(character, byte) && IsShownByte(byte)) {
     StoreKey(byte);
   } else {
@@ -213,7 +213,9 @@ void TakeByte(std::uint8_t byte) {
   if (typed.continuationsLeft > 0) {
     if ((byte & 0xC0) == 0x80) {
       typed.character = (typed.character << 6) | (byte & 0x3Fu);
-      if (--typed.continuationsLeft == 0 && !typed.dropCharacter) TakeCharacter(typed.character);
+      if (--typed.continuationsLeft == 0 && !typed.dropCharacter) {
+        TakeCharacter(typed.character, typed.character >= typed.smallest);
+      }
       return;
     }
     // A character broken off; the byte is a key of its own.
@@ -233,7 +235,6 @@ void TakeByte(std::uint8_t byte) {
 // whole character (a console's), which needs no decoding.
 void TakeTerminalKey(const TerminalKey& key) {
   if (key.wholeCharacter && key.value >= 0x80) {
-    typed.smallest = 0x80;
     TakeCharacter(key.value);
   } else {
     TakeByte(static_cast<std::uint8_t>(key.value));

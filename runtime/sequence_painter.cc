@@ -2,6 +2,8 @@
 // terminal_sequences.h forms, appended to the sink.
 #include "runtime/painter.h"
 
+#include <cstring>
+
 #include "runtime/cp437.h"
 #include "runtime/terminal_sequences.h"
 
@@ -9,11 +11,7 @@ namespace quill {
 
 namespace {
 
-void Append(OutputSink& sink, const char* text) {
-  std::size_t length = 0;
-  while (text[length] != '\0') ++length;
-  SinkAppend(sink, text, length);
-}
+void Append(OutputSink& sink, const char* text) { SinkAppend(sink, text, std::strlen(text)); }
 
 void MoveCursor(OutputSink& sink, int row, int column) {
   SinkCommit(sink, PutCursorPosition(SinkSpace(sink, MaxCursorPositionLength), row, column));

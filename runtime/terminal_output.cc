@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/cp437.h"
-#include "runtime/terminal_sequences.h"
 
 namespace quill {
 
@@ -171,12 +170,6 @@ FreshLinePlace FreshLineFor(const Screen& screen, const TerminalView& view) {
   // erased in the terminal's own colours: the shell's prompt starts clean.
   if (lastRow < view.rows) return {lastRow + 1, false};
   return {view.rows, true};
-}
-
-std::size_t FreshLineSequence(const Screen& screen, const TerminalView& view, char (&out)[32]) {
-  static_assert(sizeof out >= MaxFreshLineLength);
-  const FreshLinePlace place = FreshLineFor(screen, view);
-  return static_cast<std::size_t>(PutFreshLine(out, place.row, place.scroll) - out);
 }
 
 void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink) {

@@ -45,10 +45,6 @@ struct FreshLinePlace {
 };
 FreshLinePlace FreshLineFor(const Screen& screen, const TerminalView& view);
 
-/// The terminal's own colours back and the cursor at the start of a fresh
-/// line below everything in use, as sequences; returns its length.
-std::size_t FreshLineSequence(const Screen& screen, const TerminalView& view, char (&out)[32]);
-
 /// The last drawing of a run: the terminal's own colours and its cursor at
 /// the start of a fresh line below everything in use.
 void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink);

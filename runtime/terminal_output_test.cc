@@ -151,9 +151,9 @@ TEST_F(RenderTest, AShorterTerminalShowsTheRowsThatEndWithTheCursorsRow) {
   // The cursor goes on down: the terminal scrolls with it.
   Put("\r\nrow 21");
   EXPECT_EQ(Render(), "\x1b[10;1H\r\nrow 21" + std::string(74, ' ') + "\x1b[10;7H");
-  char fresh[32];
-  EXPECT_EQ(std::string(fresh, FreshLineSequence(screen_, view_, fresh)),
-            "\x1b[0m\x1b[10;1H\r\n\x1b[J");
+  sink_.length = 0;
+  FinishTerminal(screen_, view_, sink_);
+  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[10;1H\r\n\x1b[J");
 }
 
 TEST(Transcript, RowsAreUtf8LinesWithTrailingBlanksTrimmed) {

@@ -16,9 +16,11 @@ RestoreSlot slots[2];
 std::atomic<int> slotInUse = 0;
 static_assert(std::atomic<int>::is_always_lock_free);
 
+}  // namespace
+
 // Fills the slot not in use and only then switches to it: a handler reads a
 // whole slot, whenever it runs.
-void Fill(int row, bool scroll) {
+void SetRestorePlace(int row, bool scroll) {
   const int next = 1 - slotInUse.load();
   RestoreSlot& slot = slots[next];
   const char* end = row > 0 ? PutFreshLine(slot.text, row, scroll) : slot.text;
@@ -28,15 +30,11 @@ void Fill(int row, bool scroll) {
   slotInUse.store(next);
 }
 
-}  // namespace
-
-void SetRestorePlace(int row, bool scroll) { Fill(row, scroll); }
-
 RestoreText CurrentRestoreSequence() {
   const RestoreSlot& slot = slots[slotInUse.load()];
   return {slot.text, slot.length, slot.row, slot.scroll};
 }
 
-void ClearRestoreSequence() { Fill(0, false); }
+void ClearRestoreSequence() { SetRestorePlace(0, false); }
 
 }  // namespace quill

@@ -229,8 +229,8 @@ bool WaitUntilTerminalTakes(FileHandle handle, int& waitLeftMs) {
 
 // A key is read as a terminal's bytes are: the wait wakes for every request,
 // also one that came between two keys typed fast or just before the wait,
-// and a terminal another process made non-blocking is waited on again.
-// The terminal's bytes, one at a time: the keyboard decodes them.
+// and a terminal another process made non-blocking is waited on again. The
+// bytes come one at a time, as they are: the keyboard decodes them.
 FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   for (;;) {
     const FileOutcome waited = WaitForInput(handle);
