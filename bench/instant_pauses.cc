@@ -8,10 +8,23 @@
 #include <string.h>
 #include <time.h>
 
+namespace {
+
+using Sleep = int (*)(clockid_t, int, const struct timespec*, struct timespec*);
+
+// The C library's own, looked up as the shim is loaded: a function-local
+// static would need the C++ runtime's guards, and loading libstdc++ into
+// every run would cost the program about a millisecond it does not have.
+Sleep next = nullptr;
+
+__attribute__((constructor)) void FindTheLibrarysSleep() {
+  next = reinterpret_cast<Sleep>(dlsym(RTLD_NEXT, "clock_nanosleep"));
+}
+
+}  // namespace
+
 extern "C" int clock_nanosleep(clockid_t clock, int flags, const struct timespec* request,
                                struct timespec* remain) {
   if (strcmp(program_invocation_short_name, "quillaborontesvarnique") == 0) return 0;
-  using Sleep = int (*)(clockid_t, int, const struct timespec*, struct timespec*);
-  static const Sleep next = reinterpret_cast<Sleep>(dlsym(RTLD_NEXT, "clock_nanosleep"));
   return next != nullptr ? next(clock, flags, request, remain) : ENOSYS;
 }

@@ -1,10 +1,10 @@
 // Measures the list stage beside its peers on the same boards, in one run:
 // dd with 128-byte blocks (the floor for the program's block I/O), the whole
-// program in a batch and on a pseudo-terminal, a shell loop in bash (printf,
-// grep and head), and the program's peak memory. Prints
-// wall times, processor times (user and system, which a busy neighbour on
-// the machine disturbs less) and their ratios, and checks that the program's
-// list and the shell loop's agree.
+// program in a batch and on a pseudo-terminal (beside dd on one too), a
+// shell loop in bash (printf, grep and head), and the program's peak memory.
+// Prints wall times, processor times (user and system, which a busy
+// neighbour on the machine disturbs less) and their ratios, and checks that
+// the program's list and the shell loop's agree.
 //
 //   build/bench/list_stage_bench [runs]
 #include <spawn.h>
@@ -124,11 +124,12 @@ struct BoardResult {
   bool same = false;
 };
 
-// One pair: the contender and dd, in the order `contenderFirst` says, so that
-// neither always has the warmer machine.
-void MeasurePair(const std::string& directory, const std::string& contender, bool contenderFirst,
-                 Ratios& ratios, std::vector<double>& ddSeconds) {
-  const std::string dd = "dd if=reference.lst of=dd.lst bs=128 status=none";
+const std::string ddCopy = "dd if=reference.lst of=dd.lst bs=128 status=none";
+
+// One pair: the contender and `dd`, in the order `contenderFirst` says, so
+// that neither always has the warmer machine.
+void MeasurePair(const std::string& directory, const std::string& contender, const std::string& dd,
+                 bool contenderFirst, Ratios& ratios, std::vector<double>& ddSeconds) {
   Measured first = MustRun(directory, contenderFirst ? contender : dd);
   Measured second = MustRun(directory, contenderFirst ? dd : contender);
   if (!contenderFirst) std::swap(first, second);
@@ -141,7 +142,8 @@ void MeasurePair(const std::string& directory, const std::string& contender, boo
 // few milliseconds needs more pairs than one that takes a second.
 BoardResult MeasureBoard(const std::string& directory, const quill::bench::BoardShape& shape,
                          int runs, int pairs, const std::string& listStage,
-                         const std::string& program, const std::string& terminal) {
+                         const std::string& program, const std::string& terminal,
+                         const std::string& ddOnTerminal) {
   std::filesystem::create_directories(directory);
   if (!quill::bench::BuildBoard(directory, shape)) {
     std::fprintf(stderr, "cannot build the board in %s\n", directory.c_str());
@@ -152,15 +154,18 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
     script << quill::bench::ShellPeerScript();
   }
   BoardResult result;
+  std::vector<double> terminalDd;
   // The first run's list is what dd copies.
   Run(directory, listStage);
   Run(directory, "cp pcbfiles.lst reference.lst");
   for (int round = 0; round < runs; ++round) {
     for (int pair = 0; pair < pairs; ++pair) {
       const bool first = (round * pairs + pair) % 2 == 0;
-      MeasurePair(directory, listStage, first, result.listStage, result.ddSeconds);
-      MeasurePair(directory, program, !first, result.program, result.ddSeconds);
-      MeasurePair(directory, terminal, first, result.terminal, result.ddSeconds);
+      MeasurePair(directory, listStage, ddCopy, first, result.listStage, result.ddSeconds);
+      MeasurePair(directory, program, ddCopy, !first, result.program, result.ddSeconds);
+      // On the terminal, dd runs through pty_run too: the pseudo-terminal's
+      // making and the start through it are the harness's, not the program's.
+      MeasurePair(directory, terminal, ddOnTerminal, first, result.terminal, terminalDd);
     }
     result.shellSeconds.push_back(MustRun(directory, "bash peer.sh").seconds);
   }
@@ -187,10 +192,12 @@ int main(int argc, char** argv) {
       "LD_PRELOAD=" + quill::testing::ShellQuote(binDir + "/libinstant_pauses.so") + " " +
       quill::testing::ShellQuote(program) + " > /dev/null";
   // The same on a terminal: an 80x25 pseudo-terminal that pty_run makes and
-  // drains, as a sysop's terminal window would.
+  // drains, as a sysop's terminal window would; dd beside it on one too.
+  const std::string ptyRun = quill::testing::ShellQuote(binDir + "/pty_run") + " ";
   const std::string onTerminal =
-      "LD_PRELOAD=" + quill::testing::ShellQuote(binDir + "/libinstant_pauses.so") + " " +
-      quill::testing::ShellQuote(binDir + "/pty_run") + " " + quill::testing::ShellQuote(program);
+      "LD_PRELOAD=" + quill::testing::ShellQuote(binDir + "/libinstant_pauses.so") + " " + ptyRun +
+      quill::testing::ShellQuote(program);
+  const std::string ddOnTerminal = ptyRun + ddCopy;
   char pattern[] = "/tmp/quill-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string root = pattern;
@@ -212,11 +219,11 @@ int main(int argc, char** argv) {
       runs, boards[0].pairs);
   std::printf("%-22s %-26s %-26s %-26s %-26s %-26s %-26s %9s %5s\n", "board",
               "list stage / dd, wall", "processor", "program / dd, wall", "processor",
-              "on a terminal / dd, wall", "processor", "bash/dd", "same");
+              "terminal / dd there, wall", "processor", "bash/dd", "same");
   bool allSame = true;
   for (const auto& board : boards) {
     const BoardResult r = MeasureBoard(root + "/" + board.directory, board.shape, runs, board.pairs,
-                                       listStage, shipped, onTerminal);
+                                       listStage, shipped, onTerminal, ddOnTerminal);
     allSame = allSame && r.same;
     std::printf("%-22s", board.name);
     PrintSpread(r.listStage.wall);

@@ -3,7 +3,7 @@
 // with no terminal emulator's own cost on top. Exits with the program's
 // status.
 //
-//     pty_run PROGRAM
+//     pty_run PROGRAM [ARGUMENT...]
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -13,8 +13,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pty_run PROGRAM\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: pty_run PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   winsize size{};
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
   if (child < 0) return 2;
   if (child == 0) {
-    execl(argv[1], argv[1], static_cast<char*>(nullptr));
+    execvp(argv[1], argv + 1);
     _exit(127);
   }
   // Until the program and everything it started close the terminal (EIO).
