@@ -24,7 +24,8 @@ done
 # Instructions of one run of the program in `directory`: on the terminal
 # when `where` is "terminal", else with its output to /dev/null.
 count() {
-  local directory=$1 where=$2 out=$work/callgrind.$2.$(basename "$1")
+  local directory=$1 where=$2 out
+  out=$work/callgrind.$where.$(basename "$directory")
   local run="LD_PRELOAD=$shim valgrind --tool=callgrind --callgrind-out-file=$out $program"
   if [ "$where" = terminal ]; then
     tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
