@@ -59,7 +59,10 @@ def strace_command(program, trace_file, inject):
         command += ["-e", "trace=all"]
     else:
         call, errno_name, when = inject
-        command += ["-e", "trace=" + call, "-e",
+        # Only the call that fails stops the program (a seccomp filter picks
+        # it out; strace takes that only when it follows forks): every other
+        # call runs at full speed, and `when` counts the same occurrences.
+        command += ["-f", "--seccomp-bpf", "-e", "trace=" + call, "-e",
                     "inject=%s:error=%s:when=%d" % (call, errno_name, when)]
     return command + [program]
 
@@ -238,7 +241,10 @@ def main():
     violations = []
     counts = {}
     workers = max(2, len(os.sched_getaffinity(0)))
-    with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+    # Processes, not threads: a run's own Python work (its board, its
+    # snapshots, its pty's reader) would otherwise queue on one interpreter
+    # lock, and the sweep would use three processors where it has more.
+    with concurrent.futures.ProcessPoolExecutor(workers) as pool:
         futures = {pool.submit(run_once, program, env, name, mode, inject): (name, mode, inject)
                    for name, mode, inject in jobs}
         for future in concurrent.futures.as_completed(futures):
