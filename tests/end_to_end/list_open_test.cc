@@ -45,8 +45,6 @@ TEST_F(Faults, AListingThatCannotBeLookedAtIsTakenAsTheList) {
 // own errno, and the board gets its list.
 TEST_F(Faults, AnErrnoLeftByAnotherCallNeverFailsTheOpenOfTheList) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
-  // (The pause shim, a C++ library, would start malloc before the program.)
-  UseRealPauses();
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   for (const char* error : {"EAGAIN", "ENOSYS"}) {
     std::filesystem::remove(board_ / "pcbfiles.lst");
