@@ -26,10 +26,12 @@ done
 count() {
   local directory=$1 where=$2 out
   out=$work/callgrind.$where.$(basename "$directory")
-  local run="LD_PRELOAD=$shim valgrind --tool=callgrind --callgrind-out-file=$out $program"
+  local run
+  printf -v run 'LD_PRELOAD=%q valgrind --tool=callgrind --callgrind-out-file=%q %q' \
+    "$shim" "$out" "$program"
   if [ "$where" = terminal ]; then
     tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-      "cd $directory && $run 2>/dev/null; touch $out.done; sleep 60"
+      "cd $(printf %q "$directory") && $run 2>/dev/null; touch $(printf %q "$out.done"); sleep 60"
     for ((i = 0; i < 600; ++i)); do
       [ -e "$out.done" ] && break
       sleep 0.1

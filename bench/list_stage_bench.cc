@@ -127,14 +127,14 @@ struct BoardResult {
 const std::string ddCopy = "dd if=reference.lst of=dd.lst bs=128 status=none";
 
 // One pair: the contender and `dd`, in the order `contenderFirst` says, so
-// that neither always has the warmer machine.
-void MeasurePair(const std::string& directory, const std::string& contender, const std::string& dd,
-                 bool contenderFirst, Ratios& ratios, std::vector<double>& ddSeconds) {
+// that neither always has the warmer machine. Returns dd's wall time.
+double MeasurePair(const std::string& directory, const std::string& contender,
+                   const std::string& dd, bool contenderFirst, Ratios& ratios) {
   Measured first = MustRun(directory, contenderFirst ? contender : dd);
   Measured second = MustRun(directory, contenderFirst ? dd : contender);
   if (!contenderFirst) std::swap(first, second);
   ratios.Add(first, second);
-  ddSeconds.push_back(second.seconds);
+  return second.seconds;
 }
 
 // `runs` rounds; in each, `pairs` pairs of each contender with dd, taking
@@ -154,18 +154,19 @@ BoardResult MeasureBoard(const std::string& directory, const quill::bench::Board
     script << quill::bench::ShellPeerScript();
   }
   BoardResult result;
-  std::vector<double> terminalDd;
   // The first run's list is what dd copies.
   Run(directory, listStage);
   Run(directory, "cp pcbfiles.lst reference.lst");
   for (int round = 0; round < runs; ++round) {
     for (int pair = 0; pair < pairs; ++pair) {
       const bool first = (round * pairs + pair) % 2 == 0;
-      MeasurePair(directory, listStage, ddCopy, first, result.listStage, result.ddSeconds);
-      MeasurePair(directory, program, ddCopy, !first, result.program, result.ddSeconds);
+      result.ddSeconds.push_back(
+          MeasurePair(directory, listStage, ddCopy, first, result.listStage));
+      result.ddSeconds.push_back(MeasurePair(directory, program, ddCopy, !first, result.program));
       // On the terminal, dd runs through pty_run too: the pseudo-terminal's
-      // making and the start through it are the harness's, not the program's.
-      MeasurePair(directory, terminal, ddOnTerminal, first, result.terminal, terminalDd);
+      // making and the start through it are the harness's, not the program's
+      // (and its times are no floor for the shell loop's ratio).
+      MeasurePair(directory, terminal, ddOnTerminal, first, result.terminal);
     }
     result.shellSeconds.push_back(MustRun(directory, "bash peer.sh").seconds);
   }
