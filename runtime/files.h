@@ -110,11 +110,27 @@ DosError CloseFileHandle(FileHandle handle, IoDirection direction);
 /// The identity of an open file. One that cannot be told is an error.
 DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity);
 
+/// What a look at a listing's name came to.
+enum class NameLook : std::uint8_t {
+  Found,       // the identity is filled in
+  NoSuchFile,  // the system said so of the name itself: neither it nor its DOS reading exists
+  Failed,      // the look failed and cannot tell (error says why)
+};
+
+struct NamedFileLook {
+  NameLook look = NameLook::Failed;
+  DosError error = DosError::None;  // Failed: the error of the call that failed
+};
+
 /// The identity of the existing file that a listing's `path` names, read as
 /// OpenFileForReading reads it (exactly, or else as DOS writes it; "" is
-/// standard input), following links. DosError::None when found;
-/// FileNotFound or PathNotFound when no file has that name, nor its DOS
-/// reading; any other error when the look failed and cannot tell.
-DosError IdentifyNamedFile(const char* path, FileIdentity& identity);
+/// standard input), following links. NoSuchFile is decided here, where the
+/// system's own answer is still known: only a look by name that the system
+/// answered with "no such file or directory" (ENOENT, ENOTDIR; on Windows
+/// file or path not found), or a directory read to its end without a match,
+/// means that no file has the name. Any other failure, of a look by name, of
+/// a look at an open handle (standard input) or of a directory read, is
+/// Failed, whatever DOS number it maps to.
+NamedFileLook IdentifyNamedFile(const char* path, FileIdentity& identity);
 
 }  // namespace quill

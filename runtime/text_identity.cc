@@ -59,10 +59,10 @@ bool MayBeNamedFile(TextFile& file, ByteView name) {
   char path[MaxFileNameLength + 1];
   CopyName(name, path);
   FileIdentity named;
-  const DosError error = IdentifyNamedFile(path, named);
+  const NamedFileLook look = IdentifyNamedFile(path, named);
   // No file of that name: nothing that the open of the name could read.
-  if (error == DosError::FileNotFound || error == DosError::PathNotFound) return false;
-  if (error != DosError::None) return Undecided(error);
+  if (look.look == NameLook::NoSuchFile) return false;
+  if (look.look == NameLook::Failed) return Undecided(look.error);
   return named == file.identity;
 }
 

@@ -1,6 +1,8 @@
 #include "runtime/posix/dos_name.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -24,29 +26,39 @@ bool SameIgnoringCase(const char* entry, const char* component, std::size_t leng
 enum class EntryLook : std::uint8_t { Found, NotFound, NoDirectory, Failed };
 
 // The one entry of `directory` that matches the component, copied to `out`;
-// NotFound when none or several do. A directory that is gone or no
-// directory is NoDirectory; one that cannot be read is Failed, with errno
-// as the failed call left it.
+// NotFound when none or several do. A directory that its open by name finds
+// gone or no directory is NoDirectory; any other failure, of the open or of
+// any read of the entries, is Failed, with the errno of the call that failed.
+// The entries are read with getdents64 itself: readdir takes its ENOENT for
+// the end of the directory, and a read cut short would then seem complete.
 EntryLook FindEntry(const char* directory, const char* component, std::size_t length, char* out,
                     std::size_t room, int& failedErrno) {
-  DIR* listing = opendir(directory);
-  if (listing == nullptr) {
+  const int listing = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (listing < 0) {
     failedErrno = errno;
     return failedErrno == ENOENT || failedErrno == ENOTDIR ? EntryLook::NoDirectory
                                                            : EntryLook::Failed;
   }
   int matches = 0;
   char found[256] = {};
+  alignas(dirent64) char block[8192];
+  failedErrno = 0;
   for (;;) {
-    // readdir's end and its failure differ only in errno.
-    errno = 0;
-    const dirent* entry = readdir(listing);
-    if (entry == nullptr) break;
-    if (!SameIgnoringCase(entry->d_name, component, length) || length >= sizeof found) continue;
-    if (++matches == 1) std::memcpy(found, entry->d_name, length);
+    const ssize_t filled = getdents64(listing, block, sizeof block);
+    if (filled == 0) break;
+    if (filled < 0) {
+      if (errno == EINTR) continue;
+      failedErrno = errno;
+      break;
+    }
+    for (ssize_t at = 0; at < filled;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      at += entry->d_reclen;
+      if (!SameIgnoringCase(entry->d_name, component, length) || length >= sizeof found) continue;
+      if (++matches == 1) std::memcpy(found, entry->d_name, length);
+    }
   }
-  failedErrno = errno;
-  closedir(listing);
+  close(listing);
   if (failedErrno != 0) return EntryLook::Failed;
   if (matches != 1 || length >= room) return EntryLook::NotFound;
   std::memcpy(out, found, length);

@@ -268,20 +268,43 @@ DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
   return DosError::None;
 }
 
-DosError IdentifyNamedFile(const char* path, FileIdentity& identity) {
+namespace {
+
+NamedFileLook LookFailed(int errnoValue) {
+  return {NameLook::Failed, DosErrorFromErrno(errnoValue, IoDirection::Read)};
+}
+
+// A look by name that the system answered "no such file or directory" is
+// the one answer that means absent; every other failure cannot tell.
+NamedFileLook NameLookFailed(int errnoValue) {
+  return NameNotFound(errnoValue) ? NamedFileLook{NameLook::NoSuchFile} : LookFailed(errnoValue);
+}
+
+}  // namespace
+
+NamedFileLook IdentifyNamedFile(const char* path, FileIdentity& identity) {
   struct stat status {};
   if (path[0] == '\0') {
-    if (fstat(STDIN_FILENO, &status) != 0) return DosErrorFromErrno(errno, IoDirection::Read);
+    // A look at an open descriptor: no error of it means "no such file".
+    if (fstat(STDIN_FILENO, &status) != 0) return LookFailed(errno);
   } else if (stat(path, &status) != 0) {
     const int exactErrno = errno;
-    if (!NameNotFound(exactErrno)) return DosErrorFromErrno(exactErrno, IoDirection::Read);
+    if (!NameNotFound(exactErrno) || HasDriveLetter(path)) return NameLookFailed(exactErrno);
     char dosPath[MaxFileNameLength + 1];
-    const DosError reading = DosReading(path, dosPath, IoDirection::Read);
-    if (reading != DosError::None) return reading;
-    if (stat(dosPath, &status) != 0) return DosErrorFromErrno(errno, IoDirection::Read);
+    const DosNameResult reading = ResolveDosName(path, dosPath, sizeof dosPath);
+    switch (reading.look) {
+      case DosNameLook::Found:
+        break;
+      case DosNameLook::FileMissing:
+      case DosNameLook::PathMissing:
+        return {NameLook::NoSuchFile};
+      case DosNameLook::LookFailed:
+        return LookFailed(reading.lookErrno);
+    }
+    if (stat(dosPath, &status) != 0) return NameLookFailed(errno);
   }
   identity = IdentityOf(status);
-  return DosError::None;
+  return {NameLook::Found};
 }
 
 }  // namespace quill

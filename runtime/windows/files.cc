@@ -84,7 +84,12 @@ constexpr std::uint64_t NotOnADisk = ~std::uint64_t{0};
 // stands in the way); directories too.
 HANDLE OpenToLookAt(const char* path) {
   WideName name;
-  if (!ToWideName(path, name)) return INVALID_HANDLE_VALUE;
+  if (!ToWideName(path, name)) {
+    // The name that the open cannot make (OpenFileForReading: path not
+    // found) names no file it could read.
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
   return CreateFileW(name.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
@@ -259,26 +264,34 @@ DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity) {
 // Windows reads every name as DOS does (either separator, any case): the
 // name as given is its DOS reading. Only a disk file has an identity that a
 // name can share: a console or a pipe gets one that no file has.
-DosError IdentifyNamedFile(const char* path, FileIdentity& identity) {
+NamedFileLook IdentifyNamedFile(const char* path, FileIdentity& identity) {
   HANDLE file = INVALID_HANDLE_VALUE;
   if (path[0] == '\0') {
     file = GetStdHandle(STD_INPUT_HANDLE);
     if (file == INVALID_HANDLE_VALUE || file == nullptr) {
       identity = {NotOnADisk, 0, 0};
-      return DosError::None;
+      return {NameLook::Found};
     }
   } else {
     file = OpenToLookAt(path);
-    if (file == INVALID_HANDLE_VALUE) return DosErrorFromWindows(GetLastError());
+    if (file == INVALID_HANDLE_VALUE) {
+      // Only the system's own "not found" for the name means absent.
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        return {NameLook::NoSuchFile};
+      }
+      return {NameLook::Failed, DosErrorFromWindows(error)};
+    }
   }
-  DosError error = DosError::None;
+  NamedFileLook look{NameLook::Found};
   if (!IsDiskFile(file)) {
     identity = {NotOnADisk, 0, 0};
   } else if (!IdentifyDiskFile(file, identity)) {
-    error = DosErrorFromWindows(GetLastError());
+    // A look at a handle that is open: whatever it failed with, it cannot tell.
+    look = {NameLook::Failed, DosErrorFromWindows(GetLastError())};
   }
   if (path[0] != '\0') CloseHandle(file);
-  return error;
+  return look;
 }
 
 }  // namespace quill

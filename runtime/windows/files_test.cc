@@ -38,8 +38,8 @@ class WindowsFiles : public testing::BoardTest {
   static bool NameTheList(const char* name) {
     FileIdentity list;
     FileIdentity listing;
-    return IdentifyNamedFile("pcbfiles.lst", list) == DosError::None &&
-           IdentifyNamedFile(name, listing) == DosError::None && list == listing;
+    return IdentifyNamedFile("pcbfiles.lst", list).look == NameLook::Found &&
+           IdentifyNamedFile(name, listing).look == NameLook::Found && list == listing;
   }
 };
 

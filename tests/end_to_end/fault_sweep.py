@@ -29,7 +29,10 @@ import threading
 from fault_sweep_boards import (BOARDS, PTY_BOARDS, feeder, list_path, make_board,
                                 read_or_none, snapshot)
 
-ERRNOS = ["EIO", "ENOSPC", "EINTR", "EAGAIN", "EACCES", "EMFILE", "ENOMEM", "EFBIG"]
+# (ENOENT, ENOTDIR, ELOOP and ENAMETOOLONG from a look that is no look by
+# name, or from a directory read, must never pass for "no such file".)
+ERRNOS = ["EIO", "ENOSPC", "EINTR", "EAGAIN", "EACCES", "EMFILE", "ENOMEM", "EFBIG",
+          "ENOENT", "ENOTDIR", "ELOOP", "ENAMETOOLONG"]
 # The calls through which the program decides on and moves its files and its
 # screen: every occurrence gets every errno. Any other call (the signals'
 # setup, the memory's) gets one errno an occurrence, in turn.
@@ -166,8 +169,24 @@ def run_once(program, env, name, mode, inject):
         shutil.rmtree(directory, ignore_errors=True)
 
 
+# Calls that look at a file by its name: their ENOENT and ENOTDIR are the
+# system's own "no such file", which the program rightly takes as absent.
+BY_NAME = {"open", "openat", "stat", "lstat", "newfstatat", "statx", "access", "faccessat",
+           "faccessat2", "readlink", "readlinkat"}
+
+
+def errnos_for(call, line, index):
+    """The errnos that a call's occurrence gets (its trace line tells a look
+    at a descriptor, AT_EMPTY_PATH, from a look by name)."""
+    errnos = ERRNOS if call in EVERY_ERRNO else [ERRNOS[index % len(ERRNOS)]]
+    if call in BY_NAME and "AT_EMPTY_PATH" not in line:
+        errnos = [e for e in errnos if e not in ("ENOENT", "ENOTDIR")]
+    return errnos
+
+
 def injection_points(trace):
-    """(call, occurrence) of every call made once the program's main began."""
+    """(call, occurrence, trace line) of every call made once the program's
+    main began."""
     counts, points, started = {}, [], False
     for line in trace.splitlines():
         match = re.match(r"^([a-z0-9_]+)\(", line)
@@ -181,7 +200,7 @@ def injection_points(trace):
         # (brk fails by returning the old break, never -1: an injected error
         # is no failure the system can give.)
         if started and call not in ("exit_group", "execve", "brk"):
-            points.append((call, counts[call]))
+            points.append((call, counts[call], line))
     return points
 
 
@@ -235,8 +254,8 @@ def main():
             reference = run_once(program, env, name, mode, None)
             references[(name, mode)] = reference
             points = injection_points(reference[0].trace)
-            for index, (call, when) in enumerate(points):
-                errnos = ERRNOS if call in EVERY_ERRNO else [ERRNOS[index % len(ERRNOS)]]
+            for index, (call, when, line) in enumerate(points):
+                errnos = errnos_for(call, line, index)
                 jobs += [(name, mode, (call, errno_name, when)) for errno_name in errnos]
     violations = []
     counts = {}

@@ -33,6 +33,12 @@ BOARDS = {
         "files": {"AREAS/ONE.LST": b"FILE1.ZIP  one\r\n", "PCBFILES.LST": b"old list\r\n",
                   "PCBFILE.CFG": crlf("AREAS\\ONE.LST", "One")},
         "links": [], "stdin": "/dev/null", "stdout": "screen.out"},
+    # The list is standard input, and an area reads standard input: the list
+    # is an input of the run, and must come through it unchanged.
+    "list-is-standard-input": {
+        "files": {"a.lst": b"FILE1.ZIP  one\r\n", "pcbfiles.lst": b"old list\r\n",
+                  "pcbfile.cfg": crlf("a.lst", "A", "", "Typed")},
+        "links": [], "stdin": "pcbfiles.lst", "stdout": "screen.out", "list_is_input": True},
     "fifo-listing": {
         "files": {"a.lst": b"FILE1.ZIP  one\r\n", "fifo.lst": None,
                   "pcbfile.cfg": crlf("a.lst", "A", "fifo.lst", "Fed")},
@@ -64,7 +70,7 @@ def snapshot(directory, layout):
     """Every input's bytes: the board's files but the list and the screen."""
     files = {}
     for name, data in layout["files"].items():
-        if data is not None and name.lower() != "pcbfiles.lst":
+        if data is not None and (name.lower() != "pcbfiles.lst" or layout.get("list_is_input")):
             files[name] = open(os.path.join(directory, name), "rb").read()
     return files
 
