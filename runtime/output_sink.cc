@@ -32,8 +32,10 @@ void SinkFlush(OutputSink& sink) {
       sink.error = DosError::HardwareFailure;
       break;
     }
+    int noLimit = -1;
     const FileOutcome outcome =
-        WriteTerminalBytes(sink.handle, sink.bytes + done, sink.length - done);
+        WriteTerminalBytes(sink.handle, sink.bytes + done, sink.length - done,
+                           sink.stopSeen ? sink.stopWaitLeftMs : noLimit);
     if (outcome.status == FileStatus::Done && outcome.count == 0) {
       // Nothing taken and no error: a device that takes nothing is as good
       // as failed, and waiting on it would never end.

@@ -24,8 +24,12 @@ void MeasureTerminal(FileHandle handle, int& columns, int& rows);
 std::uint8_t TerminalNormalAttribute(FileHandle handle);
 
 /// Writes up to `count` bytes to the terminal (or the pipe or file that
-/// stands for it), as WriteFileBytes does.
-FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count);
+/// stands for it), as WriteFileBytes does. With `waitLeftMs` -1, the write
+/// takes as long as the terminal does, but a stop request ends it at once
+/// (Interrupted, or the count written so far); otherwise it ends within
+/// `waitLeftMs`, which is reduced by the time spent.
+FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count,
+                               int& waitLeftMs);
 
 /// Waits until the terminal takes bytes again. With `waitLeftMs` -1, for as
 /// long as that takes, but a stop request ends the wait (false). Otherwise

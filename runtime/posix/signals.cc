@@ -30,9 +30,41 @@ constexpr int endingSignals[] = {
 // safe point, so their handler restores the terminal at once and dies.
 constexpr int faultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
-void OnBreak(int) { breakRequested = 1; }
+// The timer that cuts a write on a blocking terminal short (BeginBoundedWrite):
+// its signal is a real-time one whose handler is OnEndingSignal, which tells
+// the timer's own arrivals (SI_TIMER, with its tag) from a sender's.
+constexpr int WriteTimerTag = 0x5154;  // "QT"
+timer_t writeTimer{};
+bool writeTimerMade = false;
+// A write without a limit is under way: a stop request starts the timer.
+volatile sig_atomic_t unboundedWrite = 0;
 
-void OnEndingSignal(int signalNumber) { endingSignal = signalNumber; }
+struct itimerspec TimerSetting(long firstNs) {
+  struct itimerspec setting {};
+  setting.it_value.tv_sec = static_cast<time_t>(firstNs / 1000000000L);
+  setting.it_value.tv_nsec = firstNs % 1000000000L;
+  setting.it_interval.tv_nsec = 20L * 1000000L;
+  return setting;
+}
+
+void StartWriteTimerIfUnbounded() {
+  if (unboundedWrite == 0 || !writeTimerMade) return;
+  const struct itimerspec soon = TimerSetting(1000000L);
+  timer_settime(writeTimer, 0, &soon, nullptr);
+}
+
+void OnBreak(int) {
+  breakRequested = 1;
+  StartWriteTimerIfUnbounded();
+}
+
+void OnEndingSignal(int signalNumber, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_TIMER && info->si_value.sival_int == WriteTimerTag) {
+    return;  // the write timer: cutting the write short was all it was for
+  }
+  endingSignal = signalNumber;
+  StartWriteTimerIfUnbounded();
+}
 
 void OnRedraw(int signalNumber) {
   const int savedErrno = errno;
@@ -77,16 +109,53 @@ void OnFault(int signalNumber) {
 // stays too. One call a signal: the handler is set and the action it
 // replaced put back where it must stay, with every signal held meanwhile
 // (the caller's SignalBlock), so that none meets the wrong action.
-void Install(int signalNumber, void (*handler)(int), bool restart, bool onlyOverDefault = false) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = restart ? SA_RESTART : 0;
+void Install(int signalNumber, const struct sigaction& action, bool onlyOverDefault) {
   struct sigaction previous {};
   if (sigaction(signalNumber, &action, &previous) != 0) return;
   if (previous.sa_handler == SIG_IGN || (onlyOverDefault && previous.sa_handler != SIG_DFL)) {
     sigaction(signalNumber, &previous, nullptr);
   }
+}
+
+void Install(int signalNumber, void (*handler)(int), bool restart, bool onlyOverDefault = false) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = restart ? SA_RESTART : 0;
+  Install(signalNumber, action, onlyOverDefault);
+}
+
+void InstallEnding(int signalNumber) {
+  struct sigaction action {};
+  action.sa_sigaction = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
+  Install(signalNumber, action, false);
+}
+
+bool HandledAsEnding(int signalNumber) {
+  struct sigaction current {};
+  return sigaction(signalNumber, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
+         current.sa_sigaction == OnEndingSignal;
+}
+
+// The write timer, on the last real-time signal that the program handles
+// (one that came ignored would not cut a write short). None where the
+// system has no such signal or no timer: writes then go unbounded, as a
+// blocking write goes.
+void MakeWriteTimer() {
+  if (writeTimerMade) return;
+#ifdef SIGRTMIN
+  for (int signalNumber = SIGRTMAX; signalNumber >= SIGRTMIN; --signalNumber) {
+    if (!HandledAsEnding(signalNumber)) continue;
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = signalNumber;
+    event.sigev_value.sival_int = WriteTimerTag;
+    writeTimerMade = timer_create(CLOCK_MONOTONIC, &event, &writeTimer) == 0;
+    return;
+  }
+#endif
 }
 
 void Uninstall(int signalNumber, void (*handler)(int)) {
@@ -104,12 +173,45 @@ void InstallSignalHandlers(bool endingSignalsToo) {
   // so that the break can end the program.
   Install(SIGINT, OnBreak, false);
   if (!endingSignalsToo) return;
-  for (int signalNumber : endingSignals) Install(signalNumber, OnEndingSignal, false);
+  for (int signalNumber : endingSignals) InstallEnding(signalNumber);
 #ifdef SIGRTMIN  // the real-time signals, where the system has them
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
-    Install(signalNumber, OnEndingSignal, false);
+    InstallEnding(signalNumber);
   }
 #endif
+  MakeWriteTimer();
+}
+
+BoundedWrite BeginBoundedWrite(int limitMs) {
+  BoundedWrite write;
+  write.unboundedBefore = unboundedWrite != 0;
+  if (!writeTimerMade) return write;
+  if (limitMs < 0) {
+    // No timer (and no call) unless a stop is there already; one that comes
+    // later starts it from its handler, which sees the flag set first.
+    unboundedWrite = 1;
+    if (StopRequested()) StartWriteTimerIfUnbounded();
+    return write;
+  }
+  unboundedWrite = 0;
+  const struct itimerspec setting = TimerSetting((limitMs > 0 ? limitMs : 1) * 1000000L);
+  write.timed = timer_settime(writeTimer, 0, &setting, &write.previous) == 0;
+  return write;
+}
+
+void EndBoundedWrite(const BoundedWrite& write) {
+  if (!writeTimerMade) return;
+  unboundedWrite = write.unboundedBefore ? 1 : 0;
+  if (write.timed) {
+    // The write this one interrupted: its timer goes on as it stood, or
+    // starts now where it had no limit and a stop came meanwhile.
+    timer_settime(writeTimer, 0, &write.previous, nullptr);
+    if (write.unboundedBefore && StopRequested()) StartWriteTimerIfUnbounded();
+  } else if (!write.unboundedBefore && StopRequested()) {
+    // An unbounded write whose stop request may have started the timer.
+    const struct itimerspec off {};
+    timer_settime(writeTimer, 0, &off, nullptr);
+  }
 }
 
 void InstallSessionSignals() {

@@ -47,8 +47,9 @@ struct termios savedSettings {};
 // nothing: the time the end of a run waits after a stop request.
 constexpr int RestoreWaitMs = 2000;
 
-// Signal-safe: poll and write only. Each write waits first until the
-// terminal takes bytes, for at most what is left of the restore's time.
+// Signal-safe: poll, write and the write timer only. Each write waits first
+// until the terminal takes bytes, and it and the wait take at most what is
+// left of the restore's time.
 void WriteRestoreSequence() {
   const RestoreText restore = CurrentRestoreSequence();
   const char* text = restore.text;
@@ -63,11 +64,15 @@ void WriteRestoreSequence() {
     waitLeftMs -= 100;
     if (ready < 0 && errno != EINTR) return;
     if (ready <= 0 || (terminal.revents & POLLOUT) == 0) continue;
-    const ssize_t written = write(target, text, length);
-    if (written < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (written <= 0) return;
-    text += written;
-    length -= static_cast<std::size_t>(written);
+    // (Bounded by the time left: room for fewer bytes than these would hold
+    // a blocking write in the kernel.)
+    const FileOutcome written = WriteTerminalBytes(target, text, length, waitLeftMs);
+    if (written.status == FileStatus::Interrupted || written.status == FileStatus::NotReady) {
+      continue;
+    }
+    if (written.status == FileStatus::Failed || written.count == 0) return;
+    text += written.count;
+    length -= written.count;
   }
 }
 
@@ -194,10 +199,22 @@ std::uint8_t TerminalNormalAttribute(FileHandle) { return LightGreyOnBlack; }
 
 const Painter* SystemPainter(FileHandle) { return nullptr; }
 
-FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count) {
+FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count,
+                               int& waitLeftMs) {
+  // A blocking descriptor (the shared terminal, a pipe) holds a write that
+  // finds less room than it has bytes in the kernel: the write timer ends
+  // it within what is left of the wait.
+  const bool bounded = waitLeftMs >= 0;
+  const std::int64_t startUs = bounded ? MonotonicUs() : 0;
+  const BoundedWrite bound = BeginBoundedWrite(waitLeftMs);
   const ssize_t written = write(static_cast<int>(handle), bytes, count);
-  if (written >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(written)};
   const int writeErrno = errno;
+  EndBoundedWrite(bound);
+  if (bounded) {
+    const std::int64_t spentMs = (MonotonicUs() - startUs) / 1000;
+    waitLeftMs = spentMs >= waitLeftMs ? 0 : waitLeftMs - static_cast<int>(spentMs);
+  }
+  if (written >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(written)};
   if (writeErrno == EINTR) return {FileStatus::Interrupted, DosError::None, 0};
   // A non-blocking terminal (the program's own writer, or one another
   // process made so) that takes nothing now answers so.

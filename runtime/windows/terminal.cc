@@ -151,7 +151,7 @@ const Painter* SystemPainter(FileHandle handle) {
 
 // A pipe or a file: the transcript's bytes as they are. (The screen on a
 // console is painted, not written.)
-FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count) {
+FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count, int&) {
   const auto chunk = static_cast<std::uint32_t>(count < 65536 ? count : 65536);
   return WriteFileBytes(handle, bytes, chunk);
 }

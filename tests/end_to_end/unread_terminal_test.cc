@@ -1,0 +1,114 @@
+// The screen on a pseudo-terminal of the test's own: one that nobody reads,
+// where the terminal cannot be opened again, and what else a terminal
+// emulator would hide.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/board_files.h"
+#include "tests/support/process_state.h"
+#include "tests/support/pty_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace quill::testing {
+namespace {
+
+bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+
+// Whether `pid` holds a descriptor open on a file whose name ends so.
+bool HoldsOpen(pid_t pid, const std::string& ending) {
+  std::error_code error;
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (target.ends_with(ending)) return true;
+  }
+  return false;
+}
+
+// A screen of rows of 79 characters, most of them drawn as three bytes of
+// UTF-8 (the names' 0xB0 is a shade glyph): a drawing of it again is a few
+// kilobytes, more than a terminal that is nearly full has room for. The last
+// area is a FIFO that nobody writes, where the run waits.
+void WriteFullScreenBoard(const TempDir& board) {
+  AreaList areas;
+  for (int area = 10; area < 34; ++area) {
+    std::string name(56, '\xB0');
+    name[0] = static_cast<char>('0' + area / 10);
+    name[1] = static_cast<char>('0' + area % 10);
+    board.Write(name, "x\r\n");
+    areas.push_back({name, "Area"});
+  }
+  areas.push_back({"wait.fifo", "A FIFO"});
+  board.Write("pcbfile.cfg", ConfigFor(areas));
+  ASSERT_EQ(mkfifo((board / "wait.fifo").c_str(), 0600), 0);
+}
+
+// Fills the terminal's buffer until it takes nothing, then reads a little of
+// it back: the terminal says it takes bytes again, but has room for about 2
+// kilobytes only, so that a larger blocking write waits in the kernel.
+void LeaveLittleRoom(PtyProgram& terminal) {
+  const int writer = open(terminal.slaveName().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  ASSERT_GE(writer, 0);
+  const std::string filler(1000, '.');
+  while (write(writer, filler.data(), filler.size()) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  close(writer);
+  char bytes[2500];
+  std::size_t taken = 0;
+  while (taken < sizeof bytes) {
+    const ssize_t count = read(terminal.master(), bytes, sizeof bytes - taken);
+    ASSERT_GT(count, 0);
+    taken += static_cast<std::size_t>(count);
+  }
+  // (The terminal passes the room on to the writer's side in a moment.)
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+// Where the program cannot open its terminal again (another user's, no
+// /proc: here the reopen fails), it writes the shared, blocking descriptor.
+// A stop request still ends every write in time: here the drawing that a
+// SIGCONT asks for, at the same moment as the SIGTERM, is larger than the
+// room the terminal says it has.
+TEST(UnreadTerminal, AWriteLargerThanTheRoomLeftEndsInTimeAfterAStopRequest) {
+  if (!HaveStrace()) GTEST_SKIP() << "needs strace";
+  TempDir board;
+  WriteFullScreenBoard(board);
+  PtyProgram terminal(board.path(),
+                      "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=openat "
+                      "-e inject=openat:error=EACCES -P /proc/self/fd/1 \"$PROGRAM\"");
+  pid_t program = -1;
+  for (int waitedMs = 0; waitedMs < 10000 && !(program > 0 && HoldsOpen(program, "wait.fifo"));
+       waitedMs += 20) {
+    terminal.Drain(20, 20);
+    program = FirstChild(terminal.pid());
+  }
+  ASSERT_TRUE(program > 0 && HoldsOpen(program, "wait.fifo")) << "the run never came to the FIFO";
+  terminal.Drain(300);
+  ASSERT_NE(terminal.output().find("Adding 33"), std::string::npos) << terminal.output();
+  LeaveLittleRoom(terminal);
+  // Stopped, the program takes both signals at once when it goes on.
+  ASSERT_EQ(kill(program, SIGSTOP), 0);
+  ASSERT_TRUE(
+      WaitForProcessState(program, [](char state) { return state == 'T' || state == 't'; }));
+  ASSERT_EQ(kill(program, SIGTERM), 0);
+  ASSERT_EQ(kill(program, SIGCONT), 0);
+  // The 2 s that the end of a run gives a terminal, and some to spare; the
+  // terminal is still not read.
+  EXPECT_TRUE(WaitForProcessState(program, HasEnded, 5000))
+      << "a write to the terminal still waits after the stop request";
+  EXPECT_EQ(terminal.WaitForExit(5000), 128 + SIGTERM);
+}
+
+}  // namespace
+}  // namespace quill::testing
