@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,18 +75,32 @@ void WriteRestoreSequence() {
   }
 }
 
+// The terminal's own device number, whatever name the descriptor was opened
+// by: /dev/tty and /dev/ptmx are one name for many terminals, and their
+// st_rdev tells none apart.
+bool TerminalDevice(int descriptor, unsigned int& device) {
+#ifdef TIOCGDEV
+  return ioctl(descriptor, TIOCGDEV, &device) == 0;
+#else
+  (void)descriptor;
+  (void)device;
+  return false;  // no way to prove two descriptors one terminal
+#endif
+}
+
 // The terminal on `descriptor` opened once more, non-blocking, when the
-// description opened is the very same terminal (its device number); -1
-// otherwise.
+// description opened is provably the very same terminal (its device, as
+// the terminal itself tells it); -1 otherwise. Through /proc, a descriptor
+// of /dev/tty opens the program's own controlling terminal, and one of a
+// pseudo-terminal's master a new pseudo-terminal: neither is the one given.
 int OpenPrivateWriter(int descriptor) {
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
   const int writer = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (writer < 0) return -1;
-  struct stat opened {};
-  struct stat shared {};
-  if (fstat(writer, &opened) != 0 || fstat(descriptor, &shared) != 0 || !S_ISCHR(opened.st_mode) ||
-      opened.st_rdev != shared.st_rdev) {
+  unsigned int opened = 0;
+  unsigned int shared = 0;
+  if (!TerminalDevice(writer, opened) || !TerminalDevice(descriptor, shared) || opened != shared) {
     close(writer);
     return -1;
   }

@@ -3,7 +3,12 @@
 // emulator would hide.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +22,8 @@
 #include "tests/support/board_files.h"
 #include "tests/support/process_state.h"
 #include "tests/support/pty_program.h"
+#include "tests/support/run_program.h"
+#include "tests/support/shell_quote.h"
 #include "tests/support/temp_dir.h"
 
 namespace quill::testing {
@@ -108,6 +115,121 @@ TEST(UnreadTerminal, AWriteLargerThanTheRoomLeftEndsInTimeAfterAStopRequest) {
   EXPECT_TRUE(WaitForProcessState(program, HasEnded, 5000))
       << "a write to the terminal still waits after the stop request";
   EXPECT_EQ(terminal.WaitForExit(5000), 128 + SIGTERM);
+}
+
+// A pseudo-terminal made raw, so that what is written to its other side
+// arrives as it was written.
+struct RawPty {
+  RawPty() {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    openpty(&master, &slave, nullptr, nullptr, &size);
+    struct termios settings {};
+    tcgetattr(slave, &settings);
+    cfmakeraw(&settings);
+    tcsetattr(slave, TCSANOW, &settings);
+  }
+  ~RawPty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  RawPty(const RawPty&) = delete;
+  RawPty& operator=(const RawPty&) = delete;
+  int master = -1;
+  int slave = -1;
+};
+
+// Everything `descriptor` gives within `ms` of quiet.
+std::string ReadAvailable(int descriptor, int ms = 300) {
+  std::string bytes;
+  for (;;) {
+    struct pollfd source {};
+    source.fd = descriptor;
+    source.events = POLLIN;
+    if (poll(&source, 1, ms) <= 0) return bytes;
+    char chunk[4096];
+    const ssize_t count = read(descriptor, chunk, sizeof chunk);
+    if (count <= 0) return bytes;
+    bytes.append(chunk, static_cast<std::size_t>(count));
+  }
+}
+
+// The program in `directory`, standard input /dev/null and standard output
+// `output`, in a session of its own whose controlling terminal is
+// `controlling` (none: -1), with every signal at its default; its exit
+// status (128 + a signal's number), or -1 when it did not end within 20 s
+// (its process group is then ended).
+int RunWithOutput(const std::string& directory, int output, int controlling) {
+  const std::string script = PausesSetting() + "cd " + ShellQuote(directory) +
+                             " || exit 99; exec " + ShellQuote(ProgramPath());
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
+    setsid();
+    if (controlling >= 0) ioctl(controlling, TIOCSCTTY, 0);
+    dup2(output, STDOUT_FILENO);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDERR_FILENO);
+    closefrom(3);
+    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  for (int waitedMs = 0; waitpid(child, &status, WNOHANG) != child; waitedMs += 10) {
+    if (waitedMs > 20000) {
+      kill(-child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Standard output a pseudo-terminal's master: opened again through /proc it
+// would be a new pseudo-terminal that nobody reads. The screen goes to the
+// terminal given.
+TEST(TheTerminalGiven, AMasterOfAPseudoTerminalAsStandardOutputGetsTheScreen) {
+  TempDir board;
+  board.Write("a.lst", "FILE1.ZIP\r\n");
+  board.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  RawPty terminal;
+  const int code = RunWithOutput(board.path(), terminal.master, -1);
+  const std::string shown = ReadAvailable(terminal.slave);
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(shown.find("Adding a.lst to pcbfiles.lst"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Finished!  Wrote to pcbfiles.lst."), std::string::npos) << shown;
+}
+
+// Standard output /dev/tty as another session opened it: the terminal of
+// that session, not the program's own controlling terminal, gets the screen.
+TEST(TheTerminalGiven, DevTtyOpenedUnderAnotherTerminalGetsTheScreenThere) {
+  TempDir board;
+  board.Write("pcbfile.cfg", "");
+  RawPty given;
+  RawPty own;
+  const pid_t opener = fork();
+  if (opener == 0) {
+    // The session of the terminal given opens /dev/tty; the program, in a
+    // session of its own terminal, inherits it as standard output.
+    setsid();
+    ioctl(given.slave, TIOCSCTTY, 0);
+    const int tty = open("/dev/tty", O_WRONLY | O_NOCTTY);
+    if (tty < 0) _exit(98);
+    // (This session stays until the program ends: its end would hang up
+    // the terminal given.)
+    _exit(RunWithOutput(board.path(), tty, own.slave));
+  }
+  int status = 0;
+  waitpid(opener, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string onGiven = ReadAvailable(given.master);
+  const std::string onOwn = ReadAvailable(own.master);
+  EXPECT_NE(onGiven.find("Finished!  Wrote to pcbfiles.lst."), std::string::npos) << onGiven;
+  EXPECT_EQ(onOwn.find("Finished!"), std::string::npos) << onOwn;
 }
 
 }  // namespace
