@@ -88,6 +88,9 @@ bool TerminalDevice(int descriptor, unsigned int& device) {
 #endif
 }
 
+// The lowest descriptor the terminal's own writer may take.
+constexpr int LowestWriterDescriptor = 10;
+
 // The terminal on `descriptor` opened once more, non-blocking, when the
 // description opened is provably the very same terminal (its device, as
 // the terminal itself tells it); -1 otherwise. Through /proc, a descriptor
@@ -96,11 +99,19 @@ bool TerminalDevice(int descriptor, unsigned int& device) {
 int OpenPrivateWriter(int descriptor) {
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
-  const int writer = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int opened = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (opened < 0) return -1;
+  // Above the numbers that the board's files take (the configuration, the
+  // list, a listing, a directory of the DOS reading): under a descriptor
+  // limit the writer must never be what keeps one of them from opening, so
+  // that a run on a terminal fails (or not) as the same run in a batch.
+  const int writer = fcntl(opened, F_DUPFD_CLOEXEC, LowestWriterDescriptor);
+  close(opened);
   if (writer < 0) return -1;
-  unsigned int opened = 0;
+  unsigned int writerDevice = 0;
   unsigned int shared = 0;
-  if (!TerminalDevice(writer, opened) || !TerminalDevice(descriptor, shared) || opened != shared) {
+  if (!TerminalDevice(writer, writerDevice) || !TerminalDevice(descriptor, shared) ||
+      writerDevice != shared) {
     close(writer);
     return -1;
   }

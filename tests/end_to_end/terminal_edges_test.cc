@@ -232,5 +232,29 @@ TEST(TheTerminalGiven, DevTtyOpenedUnderAnotherTerminalGetsTheScreenThere) {
   EXPECT_EQ(onOwn.find("Finished!"), std::string::npos) << onOwn;
 }
 
+// A descriptor limit gives a run on a terminal the end the same run gives in
+// a batch: the terminal's own descriptor never takes the number that one of
+// the board's files would need (at 4, a readable configuration would be
+// "not found").
+TEST(TheTerminalGiven, ADescriptorLimitEndsARunAsInABatch) {
+  TempDir board;
+  board.Write("areas/one.lst", "FILE1.ZIP  one\r\n");
+  board.Write("two.lst", "FILE2.ZIP  two\r\n");
+  board.Write("pcbfile.cfg", ConfigFor({{"AREAS/ONE.LST", "One"}, {"two.lst", "Two"}}));
+  for (const int limit : {4, 5, 6, 7, 8, 12}) {
+    const std::string command = "ulimit -n " + std::to_string(limit) + " && exec \"$PROGRAM\"";
+    std::filesystem::remove(board / "pcbfiles.lst");
+    const ProgramRun batch = RunShell(board.path(), command);
+    const std::string batchList = board.Read("pcbfiles.lst");
+    std::filesystem::remove(board / "pcbfiles.lst");
+    PtyProgram terminal(board.path(), command);
+    terminal.Drain(200, 10000);
+    EXPECT_EQ(terminal.WaitForExit(10000), batch.exitCode) << "ulimit -n " << limit;
+    EXPECT_EQ(board.Read("pcbfiles.lst"), batchList) << "ulimit -n " << limit;
+    EXPECT_EQ(terminal.output().find("Config File Not Found!"), std::string::npos)
+        << "ulimit -n " << limit;
+  }
+}
+
 }  // namespace
 }  // namespace quill::testing
