@@ -69,11 +69,12 @@ struct OpenedFile {
 
 /// Opens an existing file for reading: the name as given, or, when no file
 /// has exactly that name, the name as DOS writes it (see ResolveDosName). A
-/// directory is no file to read (AccessDenied). The open itself never waits
+/// directory is no file to read (AccessDenied), nor is a device other than
+/// a terminal or the console (AccessDenied: a device such as /dev/zero, NUL
+/// or a serial line would be copied without end or read for ever). The open itself never waits
 /// (a FIFO without a writer yet): its reads do, through WaitForInput. On
 /// Windows a name that opens the console is no file (Console, NoKeyboard:
-/// the handle is closed again), and any other character device (NUL, AUX,
-/// COM1, PRN) is refused (AccessDenied): a serial line would be read for ever.
+/// the handle is closed again).
 FileOutcome OpenFileForReading(const char* path, OpenedFile& opened);
 
 /// Opens a file for writing at its start without cutting it, and tells its

@@ -125,17 +125,26 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
   int descriptor = -1;
   const FileOutcome named = OpenByName(path, descriptor);
   if (named.status != FileStatus::Done) return named;
-  // A directory opens for reading on POSIX, but is no file to read. The
-  // same look tells the file's identity.
+  // What was opened decides whether it is a listing. A look that fails
+  // cannot tell, and refuses.
   struct stat status {};
-  const bool looked = fstat(descriptor, &status) == 0;
-  if (looked && S_ISDIR(status.st_mode)) {
+  if (fstat(descriptor, &status) != 0) {
+    const int lookErrno = errno;
+    close(descriptor);
+    return Failed(DosErrorFromErrno(lookErrno, IoDirection::Read));
+  }
+  // A directory opens for reading on POSIX, but is no file to read; nor is
+  // a device other than a terminal (/dev/zero, a disk, a serial line),
+  // which would be copied until the disk is full or read for ever. A
+  // terminal, a FIFO and a pipe are listings.
+  const bool device = S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+  if (S_ISDIR(status.st_mode) || (device && isatty(descriptor) != 1)) {
     close(descriptor);
     return Failed(DosError::AccessDenied);
   }
   // A FIFO is open once a writer is there, as a blocking open would have it;
   // the wait for one wakes at once for a request.
-  if (!looked || S_ISFIFO(status.st_mode)) {
+  if (S_ISFIFO(status.st_mode)) {
     const FileOutcome waited = WaitForInput(descriptor);
     if (waited.status == FileStatus::Interrupted) {
       waitingFifo.descriptor = descriptor;
@@ -148,9 +157,9 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
     }
   }
   opened.handle = descriptor;
-  opened.identified = looked;
-  opened.waits = !looked || ReadsMayWait(status);
-  if (looked) opened.identity = IdentityOf(status);
+  opened.identified = true;
+  opened.waits = ReadsMayWait(status);
+  opened.identity = IdentityOf(status);
   return {};
 }
 

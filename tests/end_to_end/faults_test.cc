@@ -50,7 +50,13 @@ TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
                         Case{"TWINS\\a.Lst", ErrorNumber(DosError::FileNotFound)},
                         Case{"NODIR\\X.LST", ErrorNumber(DosError::PathNotFound)},
                         Case{"C:\\PCB\\A.LST", ErrorNumber(DosError::PathNotFound)},
-                        Case{"PCBFILES.LST", ErrorNumber(DosError::AccessDenied)}}) {
+                        Case{"PCBFILES.LST", ErrorNumber(DosError::AccessDenied)},
+                        // A device that is no terminal is no listing: it
+                        // would be copied until the disk is full.
+                        Case{"/dev/zero", ErrorNumber(DosError::AccessDenied)},
+                        Case{"/dev/full", ErrorNumber(DosError::AccessDenied)},
+                        Case{"/dev/urandom", ErrorNumber(DosError::AccessDenied)},
+                        Case{"/dev/null", ErrorNumber(DosError::AccessDenied)}}) {
     board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {c.path, "Bad"}}));
     const ProgramRun run = Expect("exec \"$PROGRAM\"", c.errorNumber);
     EXPECT_EQ(run.output.find("Adding " + std::string(c.path)), std::string::npos) << c.path;

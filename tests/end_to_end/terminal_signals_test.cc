@@ -144,22 +144,22 @@ TEST_F(TerminalSignals, EndingSignalsInTheMiddleOfACopyRestoreTheTerminal) {
 }
 
 TEST_F(TerminalSignals, TheBreakKeyEndsACopyThatWouldNeverEnd) {
-  // A listing without end and always ready: the copy never waits for it.
-  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"zero.lst", "Zero"}}));
+  // A listing without end and always ready (standard input from /dev/zero):
+  // the copy never waits for it.
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "Zero"}}));
   board_.Write("a.lst", "first\r\n");
-  ASSERT_EQ(symlink("/dev/zero", (board_ / "zero.lst").c_str()), 0);
   // (A bound on the list's size, should the break never be taken.)
   // What the shell reads after the run: keys typed with the break are
   // discarded, as DOS empties the keyboard buffer, and never reach it.
   TmuxSession session(board_.path(),
-                      "ulimit -f 400000; \"$PROGRAM\"; code=$?; "
+                      "ulimit -f 400000; \"$PROGRAM\" < /dev/zero; code=$?; "
                       "bash -c 'read -r -t 1 line; echo \"read:[$line]\"'; (exit $code)");
-  ASSERT_TRUE(session.WaitForText("Adding zero.lst to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
   session.SendKeys("C-c 'echo LEAKED' Enter");
   ASSERT_EQ(session.WaitForExit(), 255);
   ASSERT_TRUE(session.WaitForText("read:["));
   const TerminalCapture screen = session.Capture();
-  EXPECT_EQ(screen.RowText(2), "Adding zero.lst to pcbfiles.lst");
+  EXPECT_EQ(screen.RowText(2), "Adding  to pcbfiles.lst");
   EXPECT_EQ(screen.RowText(3), "^C");
   EXPECT_EQ(screen.RowText(4), "read:[]") << "keys typed ahead reached the shell";
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
