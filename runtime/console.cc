@@ -30,6 +30,12 @@ struct ConsoleState {
   Screen screen;
   TerminalView view;
   OutputSink sink;
+  // The transcript: the model's top rows already in it, and the blank rows
+  // after those that the cursor has passed, held back until a row with text
+  // follows them (a run that ends below them leaves them out, as the end of
+  // the window does).
+  int rowsWritten = 0;
+  int blankRowsHeld = 0;
 };
 // Made when the program starts rather than kept in its data: all but a few
 // bytes of it are zero.
@@ -40,9 +46,42 @@ void TraceEvent(ConsoleTrace::Event event) {
     consoleTrace.events[consoleTrace.count++] = event;
 }
 
+// The rows in use not yet in the transcript; the model starts afresh.
 void WriteRowsInUse() {
   const int lastRow = LastRowInUse(state.screen);
-  for (int row = 0; row < lastRow; ++row) WriteTranscriptRow(state.screen.cells[row], state.sink);
+  for (int row = state.rowsWritten; row < lastRow; ++row) {
+    WriteTranscriptRow(state.screen.cells[row], state.sink);
+  }
+  state.rowsWritten = 0;
+  state.blankRowsHeld = 0;
+}
+
+// A row the cursor has left (a line feed, the wrap at the last column) is
+// done: it goes into the transcript at once, so that a log read during the
+// run, or left by a kill, names the area being read.
+void WritePassedRows() {
+  for (int row = state.rowsWritten + state.blankRowsHeld + 1; row < state.screen.cursorRow; ++row) {
+    const Cell(&cells)[ScreenColumns] = state.screen.cells[row - 1];
+    if (RowTextLength(cells) == 0) {
+      ++state.blankRowsHeld;
+      continue;
+    }
+    for (; state.blankRowsHeld > 0; --state.blankRowsHeld) SinkAppend(state.sink, "\n", 1);
+    WriteTranscriptRow(cells, state.sink);
+    state.rowsWritten = row;
+  }
+}
+
+// The model's top row scrolled off: in the transcript already, or now.
+void WriteScrolledOffRow() {
+  if (state.rowsWritten > 0) {
+    --state.rowsWritten;
+  } else if (state.blankRowsHeld > 0) {
+    --state.blankRowsHeld;
+    SinkAppend(state.sink, "\n", 1);
+  } else {
+    WriteTranscriptRow(state.screen.scrolledOff, state.sink);
+  }
 }
 
 // Draws the model and remembers how a signal can leave the terminal tidy.
@@ -64,11 +103,12 @@ void ShowOnTerminal() {
 
 void PutBytes(ByteView bytes) {
   for (std::size_t i = 0; i < bytes.length; ++i) {
-    if (!PutByte(state.screen, bytes.data[i])) continue;
+    const bool scrolled = PutByte(state.screen, bytes.data[i]);
     if (state.mode == ConsoleMode::Terminal) {
-      ++state.view.pendingScrolls;
+      if (scrolled) ++state.view.pendingScrolls;
     } else if (state.mode == ConsoleMode::Transcript) {
-      WriteTranscriptRow(state.screen.scrolledOff, state.sink);
+      if (scrolled) WriteScrolledOffRow();
+      WritePassedRows();
     }
   }
 }
@@ -199,6 +239,8 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   InstallSignalHandlers(mode != ConsoleMode::ModelOnly);
   SetInterruptedWaitHook(RedrawIfRequested);
   state.sink.stopSeen = false;
+  state.rowsWritten = 0;
+  state.blankRowsHeld = 0;
   state.keyboardSession = false;
   state.echo.error = DosError::None;
   state.echo.length = 0;

@@ -87,10 +87,10 @@ TEST(ConsoleTranscript, IsPlainTextRowByRowWithoutEscapeSequences) {
   CloseFileHandle(handle, IoDirection::Write);
   EXPECT_EQ(closing.error, DosError::None);
   EXPECT_FALSE(closing.breakTaken);
+  // Each row is in the transcript as the cursor left it: the X, written on
+  // a row left long before, is not.
   std::string expected;
-  for (int i = 1; i <= 6; ++i) expected += "line " + std::to_string(i) + "\n";
-  expected += "line 7   X\n";
-  for (int i = 8; i <= 30; ++i) expected += "line " + std::to_string(i) + "\n";
+  for (int i = 1; i <= 30; ++i) expected += "line " + std::to_string(i) + "\n";
   expected += "path ←[2J ß\n";
   EXPECT_EQ(dir.Read("out"), expected);
 }

@@ -107,13 +107,17 @@ TEST_F(Faults, ClosedStandardStreamsNeverBecomeTheListOrTheConfiguration) {
 TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   const auto before = Snapshot(board_);
-  // The reader is gone before the program writes its transcript.
-  const ProgramRun run = RunShell(board_.path(),
-                                  "rc=$(mktemp) && { \"$PROGRAM\"; echo $? > \"$rc\"; } | true; "
-                                  "code=$(cat \"$rc\"); rm \"$rc\"; exit $code");
-  EXPECT_EQ(run.exitCode, ErrorNumber(DosError::HardwareFailure));
+  // The reader is gone before the program starts: its first row of the
+  // transcript (the Adding line) meets a pipe without a reader.
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  close(pipeEnds[0]);
+  const int code = RunWithStandardOutput(board_.path(), pipeEnds[1]);
+  close(pipeEnds[1]);
+  EXPECT_EQ(code, ErrorNumber(DosError::HardwareFailure));
   EXPECT_TRUE(Snapshot(board_) == before);
-  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << "the list is complete";
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), "")
+      << "the run stops at the Adding line, before the heading";
 }
 
 // A title whose read fails is reported at the title's location: the path

@@ -155,39 +155,6 @@ std::string ReadAvailable(int descriptor, int ms = 300) {
   }
 }
 
-// The program in `directory`, standard input /dev/null and standard output
-// `output`, in a session of its own whose controlling terminal is
-// `controlling` (none: -1), with every signal at its default; its exit
-// status (128 + a signal's number), or -1 when it did not end within 20 s
-// (its process group is then ended).
-int RunWithOutput(const std::string& directory, int output, int controlling) {
-  const std::string script = PausesSetting() + "cd " + ShellQuote(directory) +
-                             " || exit 99; exec " + ShellQuote(ProgramPath());
-  const pid_t child = fork();
-  if (child == 0) {
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
-    setsid();
-    if (controlling >= 0) ioctl(controlling, TIOCSCTTY, 0);
-    dup2(output, STDOUT_FILENO);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDERR_FILENO);
-    closefrom(3);
-    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  for (int waitedMs = 0; waitpid(child, &status, WNOHANG) != child; waitedMs += 10) {
-    if (waitedMs > 20000) {
-      kill(-child, SIGKILL);
-      waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
 // Standard output a pseudo-terminal's master: opened again through /proc it
 // would be a new pseudo-terminal that nobody reads. The screen goes to the
 // terminal given.
@@ -196,7 +163,7 @@ TEST(TheTerminalGiven, AMasterOfAPseudoTerminalAsStandardOutputGetsTheScreen) {
   board.Write("a.lst", "FILE1.ZIP\r\n");
   board.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   RawPty terminal;
-  const int code = RunWithOutput(board.path(), terminal.master, -1);
+  const int code = RunWithStandardOutput(board.path(), terminal.master, -1);
   const std::string shown = ReadAvailable(terminal.slave);
   EXPECT_EQ(code, 0);
   EXPECT_NE(shown.find("Adding a.lst to pcbfiles.lst"), std::string::npos) << shown;
@@ -220,7 +187,7 @@ TEST(TheTerminalGiven, DevTtyOpenedUnderAnotherTerminalGetsTheScreenThere) {
     if (tty < 0) _exit(98);
     // (This session stays until the program ends: its end would hang up
     // the terminal given.)
-    _exit(RunWithOutput(board.path(), tty, own.slave));
+    _exit(RunWithStandardOutput(board.path(), tty, own.slave));
   }
   int status = 0;
   waitpid(opener, &status, 0);

@@ -1,13 +1,20 @@
 // The built program with standard output redirected, as a nightly batch runs
 // it: a plain transcript of the screen, the list, and the exit code.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/support/board_files.h"
+#include "tests/support/process_state.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,6 +32,62 @@ TEST(Transcript, NoConfigurationIsReportedAndEndsWithZero) {
   run = RunProgram(board.path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, "Config File Not Found!\n") << "a directory is no configuration";
+}
+
+// A night's log is live: each row is in it as soon as the cursor leaves it,
+// so that a run waiting on its third listing names it, and a kill that no
+// program can catch (systemd's last resort) leaves every row already done.
+TEST(Transcript, EachRowReachesTheLogWhenItIsDoneAndAKillLosesNone) {
+  TempDir board;
+  board.Write("a.lst", "first\r\n");
+  board.Write("b.lst", "second\r\n");
+  board.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"},
+                                        {"b.lst", "B"},
+                                        {std::string(70, 'w') + ".fifo", "Waits"},
+                                        {"d.lst", "D"}}));
+  const std::string fifo = board / (std::string(70, 'w') + ".fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string log = board / "night.log";
+  const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(output, 0);
+  // A writer of the FIFO that sends its bytes and then stays: the run shows
+  // the FIFO's Adding line (longer than a row) and waits in its copy.
+  std::thread runner;
+  int code = 0;
+  runner = std::thread([&] { code = RunWithStandardOutput(board.path(), output); });
+  const int writer = open(fifo.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "fed\r\n", 5), 5);
+  // (The third Adding line is 98 characters: two rows, both done.)
+  const std::string third = "Adding " + std::string(70, 'w') + ".fifo to pcbfiles.lst";
+  const std::string expected = "Adding a.lst to pcbfiles.lst\nAdding b.lst to pcbfiles.lst\n" +
+                               third.substr(0, 80) + "\n" + third.substr(80) + "\n";
+  std::string seen;
+  for (int waitedMs = 0; waitedMs < 10000 && seen != expected; waitedMs += 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    seen = ReadFileBytes(log);
+  }
+  EXPECT_EQ(seen, expected) << "the log while the run waits on its third listing";
+  // The program, found as the one process that holds the FIFO open to read.
+  pid_t program = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator(entry.path() / "fd", error)) {
+      if (std::filesystem::read_symlink(fd.path(), error).string() == fifo &&
+          std::stoi(name) != getpid()) {
+        program = std::stoi(name);
+      }
+    }
+  }
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(kill(program, SIGKILL), 0);
+  runner.join();
+  close(writer);
+  close(output);
+  EXPECT_EQ(code, 128 + SIGKILL);
+  EXPECT_EQ(ReadFileBytes(log), expected) << "what a kill leaves";
 }
 
 TEST(Transcript, AnEmptyConfigurationGoesThroughEveryStep) {

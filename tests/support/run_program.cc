@@ -1,8 +1,14 @@
 #include "tests/support/run_program.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "tests/support/temp_dir.h"
 
@@ -65,6 +71,37 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
 
 ProgramRun RunProgram(const std::string& directory) {
   return RunShell(directory, "exec \"$PROGRAM\"");
+}
+
+int RunWithStandardOutput(const std::string& directory, int output, int controlling) {
+  const std::string script = PausesSetting() + "cd " + ShellQuote(directory) +
+                             " || exit 99; exec " + ShellQuote(ProgramPath());
+  const pid_t child = fork();
+  if (child == 0) {
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    if (controlling >= 0) ioctl(controlling, TIOCSCTTY, 0);
+    dup2(output, STDOUT_FILENO);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDERR_FILENO);
+    closefrom(3);
+    execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  for (int waitedMs = 0; waitpid(child, &status, WNOHANG) != child; waitedMs += 10) {
+    if (waitedMs > 20000) {
+      kill(-child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 }  // namespace quill::testing

@@ -39,4 +39,12 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
 /// Runs the program in `directory` with standard output into a file.
 ProgramRun RunProgram(const std::string& directory);
 
+/// Runs the program in `directory` with standard input /dev/null and
+/// standard output the descriptor `output` (a pipe, a terminal the test
+/// made), in a session of its own whose controlling terminal is
+/// `controlling` (-1: none), every signal at its default. Its exit status
+/// (128 + a signal's number after a signal), or -1 when it did not end
+/// within 20 s (its process group is ended then).
+int RunWithStandardOutput(const std::string& directory, int output, int controlling = -1);
+
 }  // namespace quill::testing

@@ -49,11 +49,15 @@ def case_real_listings(board):
 
 
 def case_closed_standard_streams(board):
-    # Closed standard handles are held by NUL: neither the list nor the
-    # configuration takes their place.
+    # Missing standard handles are held by NUL: neither the list nor the
+    # configuration takes their place. (Started without them the Windows
+    # way: descriptors 0 to 2 closed under Wine would be taken by Wine's own
+    # connection to its server, which the handles would then write.)
     _, expected = sample_board(board)
-    completed = subprocess.run(f"exec '{ARGS.wine}' '{ARGS.program}' <&- >&- 2>&-", shell=True,
-                               cwd=board, timeout=60)
+    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    completed = subprocess.run([ARGS.wine, ARGS.launcher, "--no-standard-handles", program],
+                               cwd=board, timeout=60, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     expect_equal(completed.returncode, 0, "exit code")
     expect_equal(read(board, "pcbfiles.lst"), expected, "list")
 
