@@ -113,6 +113,14 @@ TEST(ConsoleBreak, IsActedUponAtTheEndOfTheNextWriteStatement) {
   TempDir dir;
   EXPECT_EXIT(
       {
+        // The break key's signal as a fresh shell gives it, whatever the
+        // suite started with (ignored under nohup or in a background job,
+        // which the console rightly keeps).
+        std::signal(SIGINT, SIG_DFL);
+        sigset_t onlyBreak;
+        sigemptyset(&onlyBreak);
+        sigaddset(&onlyBreak, SIGINT);
+        sigprocmask(SIG_UNBLOCK, &onlyBreak, nullptr);
         const int handle = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         StartTextFiles();
         StartConsoleFor(ConsoleMode::Transcript, handle, 25);

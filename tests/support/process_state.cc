@@ -1,6 +1,9 @@
 #include "tests/support/process_state.h"
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -43,6 +46,25 @@ long long ProcessorTicks(int pid) {
     if (index >= 14) total += std::stoll(field);  // utime and stime
   }
   return total;
+}
+
+void EndSession(int sessionId) {
+  if (sessionId <= 0) return;
+  // Twice: a process that forked while the first round went by.
+  for (int round = 0; round < 2; ++round) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      // Field 6 of stat, the session: the fourth after the state.
+      std::istringstream fields(FieldsFromState(std::stoi(name)));
+      std::string state, parent, group;
+      int session = 0;
+      if (fields >> state >> parent >> group >> session && session == sessionId) {
+        kill(std::stoi(name), SIGKILL);
+      }
+    }
+  }
 }
 
 }  // namespace quill::testing

@@ -17,4 +17,9 @@ bool WaitForProcessState(int pid, bool (*reached)(char), int timeoutMs = 8000);
 /// The processor time `pid` has spent, user and system, in clock ticks.
 long long ProcessorTicks(int pid);
 
+/// Ends every process of session `sessionId` with SIGKILL, its process
+/// groups of jobs too: what a test started never outlives it, hung or
+/// spinning.
+void EndSession(int sessionId);
+
 }  // namespace quill::testing

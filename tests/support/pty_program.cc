@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/process_state.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shell_quote.h"
 #include "tests/support/temp_dir.h"
@@ -62,13 +63,9 @@ PtyProgram::PtyProgram(const std::string& directory, const std::string& shellCom
 }
 
 PtyProgram::~PtyProgram() {
-  if (pid_ > 0 && !reaped_) {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  // Whatever else of the session is left (a program the shell started).
-  if (pid_ > 0) kill(-pid_, SIGKILL);
+  // The shell leads a session of its own: all of it ends with the test.
+  EndSession(pid_);
+  if (pid_ > 0 && !reaped_) waitpid(pid_, nullptr, 0);
   if (master_ >= 0) close(master_);
 }
 

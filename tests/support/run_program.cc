@@ -7,9 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/syscall.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "tests/support/process_state.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -42,6 +48,43 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+namespace {
+
+// How long a run may take before the test gives up on it (below CTest's
+// limit, so that the test can still end what it started).
+constexpr int RunLimitMs = 90000;
+
+// Waits for `child` at most RunLimitMs; false when it did not end in time.
+bool WaitBounded(pid_t child, int& status) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(RunLimitMs);
+  // A pidfd is readable when the child ends: no polling where there is one.
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  bool ended = false;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) {
+      ended = true;
+      break;
+    }
+    const auto leftMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+    if (leftMs <= 0) break;
+    if (process >= 0) {
+      struct pollfd end {};
+      end.fd = process;
+      end.events = POLLIN;
+      poll(&end, 1, static_cast<int>(leftMs < 1000 ? leftMs : 1000));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  if (process >= 0) close(process);
+  return ended;
+}
+
+}  // namespace
+
 ProgramRun RunShell(const std::string& directory, const std::string& shellCommand) {
   TempDir scratch;
   const std::string outputPath = scratch / "stdout";
@@ -56,13 +99,32 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // A session of its own, every signal at its default and none blocked:
+  // whatever the test runner was started with (SIGINT ignored under nohup,
+  // a background job's SIGQUIT), the run starts as from a fresh shell, and
+  // all it starts can be ended with it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   const int spawned =
-      posix_spawn(&child, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+      posix_spawn(&child, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
+  if (!WaitBounded(child, status)) {
+    ADD_FAILURE() << "the run did not end within " << RunLimitMs / 1000 << " s: " << shellCommand;
+    EndSession(child);
+    waitpid(child, &status, 0);
   }
+  EndSession(child);  // what the run left behind (a job in the background)
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   run.output = ReadFileBytes(outputPath);
@@ -93,14 +155,13 @@ int RunWithStandardOutput(const std::string& directory, int output, int controll
     _exit(127);
   }
   int status = 0;
-  for (int waitedMs = 0; waitpid(child, &status, WNOHANG) != child; waitedMs += 10) {
-    if (waitedMs > 20000) {
-      kill(-child, SIGKILL);
-      waitpid(child, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!WaitBounded(child, status)) {
+    ADD_FAILURE() << "the run did not end within " << RunLimitMs / 1000 << " s";
+    EndSession(child);
+    waitpid(child, &status, 0);
+    return -1;
   }
+  EndSession(child);
   return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 

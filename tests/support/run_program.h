@@ -33,7 +33,9 @@ struct ProgramRun {
 
 /// Runs `shellCommand` with /bin/sh in `directory`, standard output into a
 /// file; `$PROGRAM` in the command is the built program. Standard input is
-/// /dev/null unless the command redirects it.
+/// /dev/null unless the command redirects it. The shell starts in a session
+/// of its own with every signal at its default and unblocked; a run that
+/// takes more than 90 s fails the test and is ended, all it started with it.
 ProgramRun RunShell(const std::string& directory, const std::string& shellCommand);
 
 /// Runs the program in `directory` with standard output into a file.
@@ -44,7 +46,7 @@ ProgramRun RunProgram(const std::string& directory);
 /// made), in a session of its own whose controlling terminal is
 /// `controlling` (-1: none), every signal at its default. Its exit status
 /// (128 + a signal's number after a signal), or -1 when it did not end
-/// within 20 s (its process group is ended then).
+/// within 90 s (a failure of the test; its session is ended then).
 int RunWithStandardOutput(const std::string& directory, int output, int controlling = -1);
 
 }  // namespace quill::testing

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "runtime/cp437.h"
+#include "tests/support/process_state.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -160,6 +161,9 @@ TmuxSession::TmuxSession(const std::string& directory, const std::string& shellC
 }
 
 TmuxSession::~TmuxSession() {
+  // The pane's shell leads a session of its own: whatever of it is left (a
+  // program that hangs or spins, a job of its own group) ends with it.
+  EndSession(ToInt(Tmux("display-message -p '#{pane_pid}'")));
   Tmux("kill-server");
   std::error_code ignored;
   std::filesystem::remove_all(stateDir_, ignored);
