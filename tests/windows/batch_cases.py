@@ -198,8 +198,22 @@ def case_console_devices(board):
         write(sub, "pcbfile.cfg", config_for([(b"a.lst", b"A"), (path, b"Device")]))
         write(sub, "a.lst", b"x\r\n")
         code, output = run(sub)
-        expect_equal(code, 5, f"{path!r}: exit code ({output!r})")
-        expect_equal(runtime_error_number(output), 5, f"{path!r}: runtime error line")
+        # AUX is COM1, and a machine without that serial port has no such
+        # device: not found (2), as on Windows. Wine maps COM1 to the first
+        # serial port of this machine, where there is one (its link, made
+        # anew as Wine starts, is looked at after the run).
+        expected = 5
+        if path != b"NUL" and not serial_port_mapped():
+            expected = 2
+        expect_equal(code, expected, f"{path!r}: exit code ({output!r})")
+        expect_equal(runtime_error_number(output), expected, f"{path!r}: runtime error line")
+
+
+def serial_port_mapped():
+    """Whether Wine's COM1 leads to a device of this machine."""
+    link = os.path.join(os.environ.get("WINEPREFIX", os.path.expanduser("~/.wine")),
+                        "dosdevices", "com1")
+    return os.path.exists(os.path.realpath(link))
 
 
 def case_no_window(board):
