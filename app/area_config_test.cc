@@ -71,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"PathKeeps255AndTheNextLineIsItsTitle",
                    std::string(300, 'p') + "\r\ntitle\r\n",
                    {{std::string(255, 'p'), "title"}}},
+        // The rest of an overlong line is skipped up to a 0x1A too, which
+        // then ends the configuration: the title is empty.
+        ConfigCase{"EndOfTextInTheRestOfAnOverlongPath",
+                   std::string(255, 'p') + std::string(10, 'q') + "\x1amore\r\nT\r\n",
+                   {{std::string(255, 'p'), ""}}},
         ConfigCase{"TitleKeeps80",
                    "a\r\n" + std::string(90, 't') + "\r\nb\r\nB\r\n",
                    {{"a", std::string(80, 't')}, {"b", "B"}}},

@@ -202,6 +202,28 @@ TEST_F(Terminal, ANarrowTerminalShowsTheLeftPartOfEachRow) {
   EXPECT_EQ(screen.RowText(3), "Finished!  Wrote to pcbfiles.lst.");
 }
 
+// The window is cleared as the run starts, before the configuration is
+// read: while the first listing is waited for, none of the terminal's old
+// text is left, and every cell is the DOS screen's light grey on black.
+TEST_F(Terminal, TheWindowIsClearedBeforeTheFirstListingIsWaitedFor) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"wait.fifo", "Waits"}}));
+  TmuxSession session(board_.path(),
+                      "i=0; while [ $i -lt 30 ]; do echo \"OLD TEXT $i\"; i=$((i+1)); done; "
+                      "mkfifo wait.fifo; \"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("OLD TEXT 29"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  const TerminalCapture screen = session.Capture();
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(screen.RowText(row), "") << "row " << row;
+    for (int column = 1; column <= 80; ++column) {
+      EXPECT_EQ(screen.At(column, row).foreground, 7) << column << "," << row;
+      EXPECT_EQ(screen.At(column, row).background, 0) << column << "," << row;
+    }
+  }
+  EXPECT_EQ(screen.cursorRow, 1);
+  EXPECT_EQ(screen.cursorColumn, 1);
+}
+
 TEST_F(Terminal, AMissingConfigurationBlinksInBrightRed) {
   TmuxSession session(board_.path(), "\"$PROGRAM\"");
   ASSERT_EQ(session.WaitForExit(), 0);

@@ -39,8 +39,9 @@ struct TypedKeysCase {
   const char* name;
   // tmux key names; "=text" is text typed as it stands, "#hex" raw bytes
   std::vector<std::string> keys;
-  std::string typedRow;  // the row below "Adding  to pcbfiles.lst"
+  std::string typedRow;  // the line below "Adding  to pcbfiles.lst" (80 a row)
   std::string listed;    // what the list holds after the empty area's heading
+  int bells = 0;         // the bells the terminal is given: one a refused key
 };
 const TypedKeysCase typedKeysCases[] = {
     {"Enter then Ctrl-Z", {"=hello", "Enter", "C-z"}, "hello", "hello\r\n"},
@@ -54,7 +55,7 @@ const TypedKeysCase typedKeysCases[] = {
     // The terminal's UTF-8 is taken as the DOS keyboard's code page 437:
     // é is 0x82, one character, erased by one Backspace.
     {"keys in code page 437", {"=café", "BSpace", "=é", "Enter", "C-z"}, "café", "caf\x82\r\n"},
-    {"a key that code page 437 lacks is refused", {"=a€b", "Enter", "C-z"}, "ab", "ab\r\n"},
+    {"a key that code page 437 lacks is refused", {"=a€b", "Enter", "C-z"}, "ab", "ab\r\n", 1},
     // Three UTF-8 bytes for one code page 437 byte: box drawing and Greek.
     {"three-byte keys", {"=\u2550\u03a3", "Enter", "C-z"}, "\u2550\u03a3", "\xcd\xe4\r\n"},
     {"cursor and function keys are dropped whole",
@@ -63,29 +64,55 @@ const TypedKeysCase typedKeysCases[] = {
      "abc\r\n"},
     // What the line stores is what its row shows, byte for byte: a key that
     // the screen would not show as one glyph rings the bell and is dropped.
-    {"a lone Escape key rings the bell", {"=a", "Escape", "=b", "Enter", "C-z"}, "ab", "ab\r\n"},
+    {"a lone Escape key rings the bell", {"=a", "Escape", "=b", "Enter", "C-z"}, "ab", "ab\r\n", 1},
     {"a control key rings the bell and Backspace erases what is shown",
      {"=ab", "C-g", "BSpace", "=c", "Tab", "=d", "Enter", "C-z"},
      "acd",
-     "acd\r\n"},
+     "acd\r\n",
+     2},
     // ♪ • ◘ → are 0x0D 0x07 0x08 0x1A in code page 437: glyphs on a DOS
     // screen, but stored they would end a line, ring, erase or end the area.
     {"glyphs whose byte is a control code are refused",
      {"=one\u266atwo\u2022three\u25d8four\u2192five", "Enter", "C-z"},
      "onetwothreefourfive",
-     "onetwothreefourfive\r\n"},
+     "onetwothreefourfive\r\n",
+     4},
     // A terminal's answer to a query (OSC, up to BEL or ST) and a DCS are
-    // dropped whole; an overlong UTF-8 form is no character.
+    // no keys, dropped whole without a sound; an overlong UTF-8 form is no
+    // character, a key refused.
     {"terminal strings and overlong forms are dropped",
      {"#1b 5d 32 3b 74 65 78 74 07", "#1b 50 71 1b 5c", "#e0 83 a9", "=ok", "Enter", "C-z"},
      "ok",
-     "ok\r\n"},
+     "ok\r\n",
+     1},
     // Keys right behind an Escape are never taken into a sequence.
-    {"Escape then Enter at once", {"=a", "Escape Enter", "C-z"}, "a", "a\r\n"},
-    {"Escape then Ctrl-D at once", {"=a", "Escape C-d"}, "a", "a"},
+    // A line holds 126 characters, as DOS's 127 bytes with the CR: what
+    // comes beyond is refused, each key with the bell.
+    {"a full line takes only its editing keys",
+     {"=" + std::string(125, 'f'), "=ghi", "BSpace", "=j", "Enter", "C-z"},
+     std::string(125, 'f') + "j",
+     std::string(125, 'f') + "j\r\n",
+     2},
+    // (The Escape is a lone one: refused with the bell.)
+    {"Escape then Enter at once", {"=a", "Escape Enter", "C-z"}, "a", "a\r\n", 1},
+    {"Escape then Ctrl-D at once", {"=a", "Escape C-d"}, "a", "a", 1},
 };
 
 void PrintTo(const TypedKeysCase& c, std::ostream* out) { *out << c.name; }
+
+// The bells in what the program wrote to its terminal: BEL bytes that end no
+// operating-system command (ESC ] ... BEL).
+int BellsIn(const std::string& raw) {
+  int bells = 0;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\x1b' && i + 1 < raw.size() && raw[i + 1] == ']') {
+      while (i < raw.size() && raw[i] != '\a' && !(raw[i] == '\x1b' && raw[i + 1] == '\\')) ++i;
+    } else if (raw[i] == '\a') {
+      ++bells;
+    }
+  }
+  return bells;
+}
 
 class TypedKeys : public TypedListing, public ::testing::WithParamInterface<TypedKeysCase> {};
 
@@ -94,6 +121,8 @@ TEST_P(TypedKeys, AreShownErasedAndEndedAsOnDos) {
   TmuxSession session(board_.path(), "\"$PROGRAM\"");
   ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst")) << c.name;
   ASSERT_TRUE(session.WaitUntilProgramWaits()) << c.name;
+  const std::string raw = board_ / "raw.out";
+  session.PipeOutputTo(raw);
   for (const std::string& keys : c.keys) {
     session.SendKeys(keys.starts_with("=")   ? "-l " + ShellQuote(keys.substr(1))
                      : keys.starts_with("#") ? "-H " + keys.substr(1)
@@ -104,12 +133,19 @@ TEST_P(TypedKeys, AreShownErasedAndEndedAsOnDos) {
   ASSERT_EQ(session.WaitForExit(), 0) << c.name;
   const TerminalCapture screen = session.Capture();
   EXPECT_EQ(screen.RowText(2), "Adding  to pcbfiles.lst") << c.name;
-  EXPECT_EQ(screen.RowText(3), c.typedRow) << c.name;
-  // In the current attribute: the white of the "Adding" lines.
-  ExpectText(screen, 1, 3, Utf32(c.typedRow), White);
-  EXPECT_EQ(screen.RowText(4), "Finished!  Wrote to pcbfiles.lst.") << c.name;
+  // The typed line on the rows below, 80 characters a row, in the current
+  // attribute: the white of the "Adding" lines.
+  const std::u32string typed = Utf32(c.typedRow);
+  int row = 3;
+  for (std::size_t start = 0; start == 0 || start < typed.size(); start += 80, ++row) {
+    const std::u32string part = typed.substr(start, 80);
+    EXPECT_EQ(Utf32(screen.RowText(row)), part) << c.name << ", row " << row;
+    ExpectText(screen, 1, row, part, White);
+  }
+  EXPECT_EQ(screen.RowText(row), "Finished!  Wrote to pcbfiles.lst.") << c.name;
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + c.listed) << c.name;
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << c.name;
+  EXPECT_EQ(BellsIn(ReadFileBytes(raw)), c.bells) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TypedKeys, ::testing::ValuesIn(typedKeysCases));
