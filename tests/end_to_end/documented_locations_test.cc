@@ -3,14 +3,13 @@
 // the README and the manual page against every location the code has.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 
-#include "app/area_config.h"
-#include "app/master_list.h"
-#include "app/program_flow.h"
-#include "presentation/credits.h"
 #include "runtime/fatal_stop.h"
 #include "tests/support/board_files.h"
 #include "tests/support/run_program.h"
@@ -37,6 +36,45 @@ TEST(Transcript, TheDocumentedFatalStopLineIsTheOneTheProgramPrints) {
       << line;
 }
 
+// The program's own sources: every header and implementation file of the
+// program's folders.
+struct Sources {
+  std::string headers;
+  std::string code;
+};
+
+Sources ProgramSources() {
+  Sources sources;
+  const std::string root = QUILL_EXAMPLES_DIR "/..";
+  for (const char* folder : {"app", "presentation", "runtime"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/" + folder)) {
+      const std::string path = entry.path().string();
+      if (path.ends_with("_test.cc")) continue;
+      if (path.ends_with(".h")) sources.headers += ReadFileBytes(path);
+      if (path.ends_with(".cc")) sources.code += ReadFileBytes(path);
+    }
+  }
+  return sources;
+}
+
+// Each statement location the program declares, by name, as the fatal-stop
+// line prints it: the one source of the tables below.
+std::map<std::string, std::string> DeclaredLocations() {
+  const std::string headers = ProgramSources().headers;
+  const std::regex constant("StatementLocation (\\w+)\\{0x([0-9A-Fa-f]{4}), 0x([0-9A-Fa-f]{4})\\}");
+  std::map<std::string, std::string> locations;
+  for (auto match = std::sregex_iterator(headers.begin(), headers.end(), constant);
+       match != std::sregex_iterator(); ++match) {
+    const StatementLocation where{
+        static_cast<std::uint16_t>(std::stoul((*match)[2].str(), nullptr, 16)),
+        static_cast<std::uint16_t>(std::stoul((*match)[3].str(), nullptr, 16))};
+    char location[10];
+    FormatLocation(where, location);
+    locations[(*match)[1]] = location;
+  }
+  return locations;
+}
+
 // The locations documented in `text`: each match of `row`'s first group.
 std::set<std::string> DocumentedLocations(const std::string& text, const std::regex& row) {
   std::set<std::string> found;
@@ -47,38 +85,14 @@ std::set<std::string> DocumentedLocations(const std::string& text, const std::re
 }
 
 TEST(Transcript, TheTablesOfStatementLocationsHoldEveryLocationTheProgramCanPrint) {
-  const StatementLocation statements[] = {program_flow::ShowingTheFinishedLine,
-                                          program_flow::ShowingTheTitle,
-                                          config_stage::ShowingConfigFileNotFound,
-                                          config_stage::ReadingTheConfiguration,
-                                          config_stage::ReadingAListingPath,
-                                          config_stage::ReadingAnAreaTitle,
-                                          config_stage::CountingTheAreasLeftOut,
-                                          config_stage::ShowingTheAreasLeftOut,
-                                          list_stage::OpeningTheList,
-                                          list_stage::RefusingAListThatIsAnInput,
-                                          list_stage::CuttingTheList,
-                                          list_stage::OpeningAListing,
-                                          list_stage::RefusingAListingThatIsTheList,
-                                          list_stage::ShowingTheAddingLine,
-                                          list_stage::WritingTheHeading,
-                                          list_stage::WritingTheEmptyLine,
-                                          list_stage::ReadingAListing,
-                                          list_stage::WritingTheList,
-                                          list_stage::ClosingAListing,
-                                          list_stage::ClosingTheList,
-                                          config_stage::SkippingAPathLeftOut,
-                                          config_stage::SkippingATitleLeftOut,
-                                          credits::ScrollingForTheTitle,
-                                          credits::DrawingTheTitle,
-                                          credits::DrawingTheCredit,
-                                          credits::ScrollingForTheCredit};
+  const std::map<std::string, std::string> declared = DeclaredLocations();
+  ASSERT_FALSE(declared.empty());
   std::set<std::string> program;
-  for (const StatementLocation where : statements) {
-    char location[10];
-    FormatLocation(where, location);
+  for (const auto& [name, location] : declared) {
     EXPECT_TRUE(program.insert(location).second) << location << " names two statements";
   }
+  // The one the program printed above is among them.
+  EXPECT_EQ(declared.at("OpeningAListing"), "0003:0004");
   const std::string source = QUILL_EXAMPLES_DIR "/..";
   const std::string manual = ReadFileBytes(source + "/doc/quillaborontesvarnique.1.in");
   const size_t section = manual.find(".SH STATEMENT LOCATIONS");
@@ -93,26 +107,15 @@ TEST(Transcript, TheTablesOfStatementLocationsHoldEveryLocationTheProgramCanPrin
 }
 
 // A location names one checked statement: each location's constant is used
-// at one place of the program's code, never at two.
+// at one place of the program's code, never at two, and never at none.
 TEST(Transcript, EveryCheckedStatementHasALocationOfItsOwn) {
-  const std::string source = QUILL_EXAMPLES_DIR "/..";
-  std::string headers;
-  std::string code;
-  for (const char* unit :
-       {"app/program_flow", "app/area_config", "app/master_list", "presentation/credits"}) {
-    headers += ReadFileBytes(source + "/" + unit + ".h");
-    code += ReadFileBytes(source + "/" + unit + ".cc");
-  }
-  const std::regex constant("StatementLocation (\\w+)\\{");
-  int constants = 0;
-  for (auto match = std::sregex_iterator(headers.begin(), headers.end(), constant);
-       match != std::sregex_iterator(); ++match, ++constants) {
-    const std::regex use("\\b" + (*match)[1].str() + "\\b");
+  const std::string code = ProgramSources().code;
+  for (const auto& [name, location] : DeclaredLocations()) {
+    const std::regex use("\\b" + name + "\\b");
     const auto uses =
         std::distance(std::sregex_iterator(code.begin(), code.end(), use), std::sregex_iterator());
-    EXPECT_EQ(uses, 1) << (*match)[1] << " stands for " << uses << " statements";
+    EXPECT_EQ(uses, 1) << name << " (" << location << ") stands for " << uses << " statements";
   }
-  EXPECT_EQ(constants, 26);
 }
 
 }  // namespace
