@@ -209,8 +209,9 @@ TEST_F(Terminal, TheWindowIsClearedBeforeTheFirstListingIsWaitedFor) {
   board_.Write("pcbfile.cfg", ConfigFor({{"wait.fifo", "Waits"}}));
   TmuxSession session(board_.path(),
                       "i=0; while [ $i -lt 30 ]; do echo \"OLD TEXT $i\"; i=$((i+1)); done; "
-                      "mkfifo wait.fifo; \"$PROGRAM\"");
+                      "mkfifo wait.fifo; while [ ! -e go ]; do sleep 0.02; done; \"$PROGRAM\"");
   ASSERT_TRUE(session.WaitForText("OLD TEXT 29"));
+  board_.Write("go", "");
   ASSERT_TRUE(session.WaitUntilProgramWaits());
   const TerminalCapture screen = session.Capture();
   for (int row = 1; row <= 25; ++row) {

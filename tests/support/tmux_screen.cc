@@ -228,6 +228,8 @@ void TmuxSession::Resize(int columns, int rows) {
 }
 
 TerminalCapture TmuxSession::Capture() {
+  // What the program wrote so far is what the capture shows.
+  WaitUntilTmuxReadEverything(std::chrono::steady_clock::now() + std::chrono::seconds(2));
   TerminalCapture capture = ParseCapture(Tmux("capture-pane -p -e -N"),
                                          std::stoi(Tmux("display-message -p '#{pane_width}'")));
   const std::string cursor = Tmux("display-message -p '#{cursor_x} #{cursor_y}'");
