@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "runtime/posix/blocking_call.h"
 #include "runtime/posix/terminal_session.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
@@ -30,45 +31,23 @@ constexpr int endingSignals[] = {
 // safe point, so their handler restores the terminal at once and dies.
 constexpr int faultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
-// The timer that cuts a write on a blocking terminal short (BeginBoundedWrite):
-// its signal is a real-time one whose handler is OnEndingSignal, which tells
-// the timer's own arrivals (SI_TIMER, with its tag) from a sender's.
-constexpr int WriteTimerTag = 0x5154;  // "QT"
-timer_t writeTimer{};
-bool writeTimerMade = false;
-// A write without a limit is under way: a stop request starts the timer.
-volatile sig_atomic_t unboundedWrite = 0;
-
-struct itimerspec TimerSetting(long firstNs) {
-  struct itimerspec setting {};
-  setting.it_value.tv_sec = static_cast<time_t>(firstNs / 1000000000L);
-  setting.it_value.tv_nsec = firstNs % 1000000000L;
-  setting.it_interval.tv_nsec = 20L * 1000000L;
-  return setting;
-}
-
-void StartWriteTimerIfUnbounded() {
-  if (unboundedWrite == 0 || !writeTimerMade) return;
-  const struct itimerspec soon = TimerSetting(1000000L);
-  timer_settime(writeTimer, 0, &soon, nullptr);
-}
-
+// Each request cuts a blocking call short, so that it is acted on at once.
 void OnBreak(int) {
   breakRequested = 1;
-  StartWriteTimerIfUnbounded();
+  CutBlockingCallShort();
 }
 
 void OnEndingSignal(int signalNumber, siginfo_t* info, void*) {
-  if (info != nullptr && info->si_code == SI_TIMER && info->si_value.sival_int == WriteTimerTag) {
-    return;  // the write timer: cutting the write short was all it was for
-  }
+  // The blocking call's timer: cutting the call short was all it was for.
+  if (IsBlockingCallTimer(info)) return;
   endingSignal = signalNumber;
-  StartWriteTimerIfUnbounded();
+  CutBlockingCallShort();
 }
 
 void OnRedraw(int signalNumber) {
   const int savedErrno = errno;
   terminalRedrawRequested = 1;
+  CutBlockingCallShort();
   // Back from a stop: the shell may have reset the terminal meanwhile.
   if (signalNumber == SIGCONT) ResumeTerminalSession();
   errno = savedErrno;
@@ -139,21 +118,16 @@ bool HandledAsEnding(int signalNumber) {
          current.sa_sigaction == OnEndingSignal;
 }
 
-// The write timer, on the last real-time signal that the program handles
-// (one that came ignored would not cut a write short). None where the
-// system has no such signal or no timer: writes then go unbounded, as a
-// blocking write goes.
-void MakeWriteTimer() {
-  if (writeTimerMade) return;
+// The blocking calls' timer, on the last real-time signal that the program
+// handles (one that came ignored would cut no call short). None where the
+// system has no such signal or no timer: the calls then block as they would.
+void MakeTimerForBlockingCalls() {
 #ifdef SIGRTMIN
   for (int signalNumber = SIGRTMAX; signalNumber >= SIGRTMIN; --signalNumber) {
-    if (!HandledAsEnding(signalNumber)) continue;
-    struct sigevent event {};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = signalNumber;
-    event.sigev_value.sival_int = WriteTimerTag;
-    writeTimerMade = timer_create(CLOCK_MONOTONIC, &event, &writeTimer) == 0;
-    return;
+    if (HandledAsEnding(signalNumber)) {
+      MakeBlockingCallTimer(signalNumber);
+      return;
+    }
   }
 #endif
 }
@@ -179,39 +153,7 @@ void InstallSignalHandlers(bool endingSignalsToo) {
     InstallEnding(signalNumber);
   }
 #endif
-  MakeWriteTimer();
-}
-
-BoundedWrite BeginBoundedWrite(int limitMs) {
-  BoundedWrite write;
-  write.unboundedBefore = unboundedWrite != 0;
-  if (!writeTimerMade) return write;
-  if (limitMs < 0) {
-    // No timer (and no call) unless a stop is there already; one that comes
-    // later starts it from its handler, which sees the flag set first.
-    unboundedWrite = 1;
-    if (StopRequested()) StartWriteTimerIfUnbounded();
-    return write;
-  }
-  unboundedWrite = 0;
-  const struct itimerspec setting = TimerSetting((limitMs > 0 ? limitMs : 1) * 1000000L);
-  write.timed = timer_settime(writeTimer, 0, &setting, &write.previous) == 0;
-  return write;
-}
-
-void EndBoundedWrite(const BoundedWrite& write) {
-  if (!writeTimerMade) return;
-  unboundedWrite = write.unboundedBefore ? 1 : 0;
-  if (write.timed) {
-    // The write this one interrupted: its timer goes on as it stood, or
-    // starts now where it had no limit and a stop came meanwhile.
-    timer_settime(writeTimer, 0, &write.previous, nullptr);
-    if (write.unboundedBefore && StopRequested()) StartWriteTimerIfUnbounded();
-  } else if (!write.unboundedBefore && StopRequested()) {
-    // An unbounded write whose stop request may have started the timer.
-    const struct itimerspec off {};
-    timer_settime(writeTimer, 0, &off, nullptr);
-  }
+  MakeTimerForBlockingCalls();
 }
 
 void InstallSessionSignals() {

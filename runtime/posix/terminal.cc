@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/posix/blocking_call.h"
 #include "runtime/posix/descriptor_wait.h"
 #include "runtime/posix/errno_table.h"
 #include "runtime/posix/terminal_session.h"
@@ -226,14 +227,14 @@ const Painter* SystemPainter(FileHandle) { return nullptr; }
 FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count,
                                int& waitLeftMs) {
   // A blocking descriptor (the shared terminal, a pipe) holds a write that
-  // finds less room than it has bytes in the kernel: the write timer ends
-  // it within what is left of the wait.
+  // finds less room than it has bytes in the kernel: the blocking call's
+  // timer ends it within what is left of the wait, or at a stop request.
   const bool bounded = waitLeftMs >= 0;
   const std::int64_t startUs = bounded ? MonotonicUs() : 0;
-  const BoundedWrite bound = BeginBoundedWrite(waitLeftMs);
+  const BlockingCall call = BeginBlockingCall(waitLeftMs);
   const ssize_t written = write(static_cast<int>(handle), bytes, count);
   const int writeErrno = errno;
-  EndBoundedWrite(bound);
+  EndBlockingCall(call);
   if (bounded) {
     const std::int64_t spentMs = (MonotonicUs() - startUs) / 1000;
     waitLeftMs = spentMs >= waitLeftMs ? 0 : waitLeftMs - static_cast<int>(spentMs);
