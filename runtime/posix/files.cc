@@ -12,9 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/posix/blocking_call.h"
 #include "runtime/posix/descriptor_wait.h"
 #include "runtime/posix/dos_name.h"
 #include "runtime/posix/errno_table.h"
+#include "runtime/stop_request.h"
 
 namespace quill {
 
@@ -92,6 +94,45 @@ struct WaitingFifo {
 };
 WaitingFifo waitingFifo;
 
+// How long each look for a FIFO's writer blocks before the FIFO's bytes are
+// looked at again (a writer that came, wrote and went meanwhile).
+constexpr int WriterLookMs = 100;
+
+// Waits until the FIFO open on `descriptor` has a writer, or bytes, or its
+// end: a writer that opened and has written nothing yet still ends the
+// wait, so that the listing's Adding line names a generator that stalls.
+// A second, blocking open of the same FIFO (through /proc) returns once a
+// writer is there; it is cut short by a request and after WriterLookMs, when
+// the bytes a writer left behind are looked for. Where the FIFO cannot be
+// opened again, the first byte or the end tells.
+FileOutcome WaitForWriter(int descriptor) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+  for (;;) {
+    int failedErrno = 0;
+    switch (WaitForDescriptor(descriptor, POLLIN, 0, WakeFor::StopOrRedraw, failedErrno)) {
+      case DescriptorWait::Ready:
+        return {};
+      case DescriptorWait::Interrupted:
+        return Interrupted();
+      case DescriptorWait::Failed:
+        return Failed(DosErrorFromErrno(failedErrno, IoDirection::Read));
+      case DescriptorWait::TimedOut:
+        break;
+    }
+    const BlockingCall call = BeginBlockingCall(WriterLookMs);
+    const int again = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int openErrno = errno;
+    EndBlockingCall(call);
+    if (again >= 0) {
+      close(again);
+      return {};
+    }
+    if (openErrno != EINTR) return WaitForInput(descriptor);
+    if (StopRequested() || terminalRedrawRequested.load() != 0) return Interrupted();
+  }
+}
+
 // The descriptor of the file named `path` as it stands, or else as DOS
 // reads it.
 FileOutcome OpenByName(const char* path, int& descriptor) {
@@ -145,7 +186,7 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
   // A FIFO is open once a writer is there, as a blocking open would have it;
   // the wait for one wakes at once for a request.
   if (S_ISFIFO(status.st_mode)) {
-    const FileOutcome waited = WaitForInput(descriptor);
+    const FileOutcome waited = WaitForWriter(descriptor);
     if (waited.status == FileStatus::Interrupted) {
       waitingFifo.descriptor = descriptor;
       std::snprintf(waitingFifo.path, sizeof waitingFifo.path, "%s", path);

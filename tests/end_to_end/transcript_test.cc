@@ -90,6 +90,23 @@ TEST(Transcript, EachRowReachesTheLogWhenItIsDoneAndAKillLosesNone) {
   EXPECT_EQ(ReadFileBytes(log), expected) << "what a kill leaves";
 }
 
+// A FIFO's listing is open once its writer is: the Adding line comes then,
+// before the writer's first byte, so that a generator that stalls is named
+// on the screen and in the log.
+TEST(Transcript, AFifosAddingLineComesOnceItsWriterOpensBeforeItsFirstByte) {
+  TempDir board;
+  board.Write("pcbfile.cfg", ConfigFor({{"wait.fifo", "Fed"}}));
+  const ProgramRun run = RunShell(
+      board.path(),
+      "mkfifo wait.fifo; \"$PROGRAM\" > night.log & program=$!; exec 3> wait.fifo; i=0; "
+      "while ! grep -q Adding night.log && [ $i -lt 200 ]; do sleep 0.02; i=$((i+1)); done; "
+      "cp night.log seen.log; printf 'fed\\r\\n' >&3; exec 3>&-; wait $program");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(board.Read("seen.log"), "Adding wait.fifo to pcbfiles.lst\n")
+      << "the log while the writer has written nothing";
+  EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("Fed") + "fed\r\n");
+}
+
 TEST(Transcript, AnEmptyConfigurationGoesThroughEveryStep) {
   TempDir board;
   board.Write("pcbfile.cfg", "");
