@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "runtime/posix/directory_names.h"
 #include "tests/support/board_fixture.h"
 
 namespace quill {
@@ -42,12 +45,16 @@ TEST_F(DosName, BackslashesAndAnyCaseFindTheOneEntryThatMatches) {
       {"C:\\AREAS\\COMM.LST", PathMissing, nullptr},
       {"c:comm.lst", PathMissing, nullptr},
   };
-  for (const Case& c : cases) {
-    char resolved[80] = {};
-    const DosNameResult result = ResolveDosName(c.name, resolved, sizeof resolved);
-    EXPECT_EQ(result.look, c.look) << c.name;
-    if (result.look == Found && c.resolved != nullptr) {
-      EXPECT_STREQ(resolved, c.resolved) << c.name;
+  // Twice: the second time each directory answers from the names kept
+  // when it was read.
+  for (const char* pass : {"read", "kept"}) {
+    for (const Case& c : cases) {
+      char resolved[80] = {};
+      const DosNameResult result = ResolveDosName(c.name, resolved, sizeof resolved);
+      EXPECT_EQ(result.look, c.look) << c.name << " (" << pass << ")";
+      if (result.look == Found && c.resolved != nullptr) {
+        EXPECT_STREQ(resolved, c.resolved) << c.name << " (" << pass << ")";
+      }
     }
   }
   EXPECT_TRUE(HasDriveLetter("C:\\X"));
@@ -80,6 +87,27 @@ TEST_F(DosName, ADirectoryThatCannotBeReadIsNoAnswer) {
   setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_EQ(result.look, DosNameLook::LookFailed);
   EXPECT_EQ(result.lookErrno, EMFILE);
+}
+
+// A directory's names are kept once read: the answer changes with the
+// directory, however it changed (here its times are set apart, as a change
+// of its entries sets them), and after a file the program made.
+TEST_F(DosName, ADirectoryThatChangedIsReadAgain) {
+  board_.Write("areas/comm.lst", "");
+  char resolved[80] = {};
+  EXPECT_EQ(ResolveDosName("AREAS\\NEW.LST", resolved, sizeof resolved).look,
+            DosNameLook::FileMissing);
+  board_.Write("areas/new.lst", "");
+  const struct timespec apart[2] = {{1, 0}, {1, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, "areas", apart, 0), 0);
+  EXPECT_EQ(ResolveDosName("AREAS\\NEW.LST", resolved, sizeof resolved).look, DosNameLook::Found);
+  EXPECT_STREQ(resolved, "areas/new.lst");
+  // The same times as before: only the program's own forgetting tells.
+  ASSERT_EQ(unlink("areas/new.lst"), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, "areas", apart, 0), 0);
+  ForgetDirectoryNames();
+  EXPECT_EQ(ResolveDosName("AREAS\\NEW.LST", resolved, sizeof resolved).look,
+            DosNameLook::FileMissing);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "runtime/posix/blocking_call.h"
 #include "runtime/posix/descriptor_wait.h"
+#include "runtime/posix/directory_names.h"
 #include "runtime/posix/dos_name.h"
 #include "runtime/posix/errno_table.h"
 #include "runtime/stop_request.h"
@@ -234,6 +235,7 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
       descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
       openErrno = descriptor < 0 ? errno : 0;
       opened.created = descriptor >= 0;
+      if (opened.created) ForgetDirectoryNames();
       if (openErrno == EEXIST) {
         descriptor = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
         openErrno = descriptor < 0 ? errno : 0;

@@ -162,5 +162,24 @@ TEST_F(Faults, TheLinkCheckSeesTheFileThatTheDosReadingOfANameFinds) {
   EXPECT_EQ(board_.Read("a.lst"), "first area\r\n");
 }
 
+// The DOS reading reads each directory once a run, however many names of
+// it the board has (each looked at twice: before the list is cut, and at its
+// open), so that a board's cost does not grow with the files beside its
+// listings. Here "." and "areas" are read, once each: two getdents64 calls a
+// directory, the second at its end.
+TEST_F(Faults, EachDirectoryIsReadOnceForAllTheDosNamesInIt) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  board_.Write("areas/one.lst", "one\r\n");
+  board_.Write("areas/two.lst", "two\r\n");
+  board_.Write("areas/three.lst", "three\r\n");
+  board_.Write("pcbfiles.lst", "old list\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor({{"AREAS\\ONE.LST", "One"},
+                                         {"AREAS\\TWO.LST", "Two"},
+                                         {"AREAS\\THREE.LST", "Three"}}));
+  EXPECT_EQ(TracedCalls(board_.path(), "getdents64").size(), 4u);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("One") + "one\r\n" + Heading("Two") + "two\r\n" +
+                                             Heading("Three") + "three\r\n");
+}
+
 }  // namespace
 }  // namespace quill::testing
