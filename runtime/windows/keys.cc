@@ -17,22 +17,27 @@ namespace quill {
 
 namespace {
 
-// The characters of the keys pressed and not yet released (keys overlap
-// when typed fast), for telling a key's release, which carries the same
-// character as its press, from a release that carries one of its own.
+// The keys (their virtual key codes) whose press typed a character and that
+// are not yet released (keys overlap when typed fast): the release of such a
+// key is none, whatever character it carries (Windows Terminal gives a
+// release the character of the shift state at its time: 'a' after a Shift
+// let go first, 'h' after a Ctrl).
 struct PressedKeys {
   static constexpr int Capacity = 8;
-  wchar_t characters[Capacity] = {};
+  WORD keys[Capacity] = {};
   int count = 0;
-  void Press(wchar_t character) {
-    if (count == Capacity) count = 0;  // a release was missed: start afresh
-    characters[count++] = character;
-  }
-  // Takes `character` out; false when no press gave it.
-  bool Release(wchar_t character) {
+  void Press(WORD key) {
     for (int i = 0; i < count; ++i) {
-      if (characters[i] != character) continue;
-      characters[i] = characters[--count];
+      if (keys[i] == key) return;  // repeated while held
+    }
+    if (count == Capacity) count = 0;  // a release was missed: start afresh
+    keys[count++] = key;
+  }
+  // Takes `key` out; false when no press of it typed anything.
+  bool Release(WORD key) {
+    for (int i = 0; i < count; ++i) {
+      if (keys[i] != key) continue;
+      keys[i] = keys[--count];
       return true;
     }
     return false;
@@ -47,13 +52,14 @@ enum class KeyWait : std::uint8_t {
   Released,  // a character came on a key's release (Alt+Numpad, a paste): `character`
 };
 
-// Whether a key's release carries a character of its own, which no press
-// gave: conhost gives Alt+Numpad's character with the release of Alt, and a
-// character outside the keyboard's layout (pasted text) may come so.
+// Whether a key's release carries a character to type: only where no press
+// of that key typed anything. Conhost gives Alt+Numpad's character with the
+// release of Alt (whose press gave none), and a character outside the
+// keyboard's layout (pasted text) may come with a release of no key at all.
 bool ReleaseCarriesACharacter(const KEY_EVENT_RECORD& key) {
-  const wchar_t character = key.uChar.UnicodeChar;
-  if (key.bKeyDown != 0 || character == 0) return false;
-  return key.wVirtualKeyCode == VK_MENU || !pressedKeys.Release(character);
+  if (key.bKeyDown != 0) return false;
+  const bool pressTyped = pressedKeys.Release(key.wVirtualKeyCode);
+  return key.uChar.UnicodeChar != 0 && !pressTyped;
 }
 
 // Waits until the console input holds a key that gives a character, or a
@@ -75,7 +81,7 @@ KeyWait WaitForKeyOrStop(HANDLE input, wchar_t& character) {
     const bool key = record.EventType == KEY_EVENT;
     if (key && record.Event.KeyEvent.bKeyDown != 0 &&
         record.Event.KeyEvent.uChar.UnicodeChar != 0) {
-      pressedKeys.Press(record.Event.KeyEvent.uChar.UnicodeChar);
+      pressedKeys.Press(record.Event.KeyEvent.wVirtualKeyCode);
       return KeyWait::KeyDown;
     }
     if (!ReadConsoleInputW(input, &record, 1, &count)) return KeyWait::KeyDown;
@@ -125,6 +131,20 @@ FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   return {FileStatus::Done, DosError::None, 1};
 }
 
+// Rings the console's bell `times` times, on the console's own screen (the
+// program's output goes elsewhere while the console reads a line).
+void RingConsoleBell(int times) {
+  if (times <= 0) return;
+  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (screen == INVALID_HANDLE_VALUE) return;
+  for (int i = 0; i < times; ++i) {
+    DWORD written = 0;
+    WriteConsoleW(screen, L"\a", 1, &written, nullptr);
+  }
+  CloseHandle(screen);
+}
+
 // The console's line input, as characters: no code page between it and the
 // program's own.
 FileOutcome ReadConsoleLine(HANDLE console, void* bytes, std::uint32_t capacity) {
@@ -136,15 +156,24 @@ FileOutcome ReadConsoleLine(HANDLE console, void* bytes, std::uint32_t capacity)
     if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
     return {FileStatus::Failed, DosErrorFromWindows(error), 0};
   }
+  // A character that code page 437 lacks is refused as on the painted
+  // screen: not stored, and the bell rings (the console's own echo has shown
+  // it already).
   auto* out = static_cast<std::uint8_t*>(bytes);
   std::uint32_t length = 0;
+  int refused = 0;
   for (DWORD i = 0; i < count; ++i) {
     const wchar_t unit = units[i];
     if (unit >= 0xDC00 && unit <= 0xDFFF) continue;  // the second half of a pair
     std::uint8_t byte = 0;
     const bool single = unit < 0xD800 || unit > 0xDBFF;
-    out[length++] = single && Cp437FromUnicode(unit, byte) ? byte : '?';
+    if (single && Cp437FromUnicode(unit, byte)) {
+      out[length++] = byte;
+    } else {
+      ++refused;
+    }
   }
+  RingConsoleBell(refused);
   return {FileStatus::Done, DosError::None, length};
 }
 

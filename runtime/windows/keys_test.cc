@@ -7,6 +7,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
@@ -76,6 +77,53 @@ TEST_F(WindowsConsoleKeys, ACharacterThatComesWithAKeysReleaseIsTyped) {
     characters += key.value;
   }
   EXPECT_EQ(characters, U"a\u2591b");
+}
+
+// A release whose key's press typed is none, whatever it carries: Windows
+// Terminal gives key-ups the character of the shift state at their time.
+TEST_F(WindowsConsoleKeys, TheReleaseOfAKeyThatTypedTypesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<INPUT_RECORD> records;
+    std::u32string typed;
+  };
+  const Case cases[] = {
+      // Shift let go before A: A's release carries 'a'.
+      {"Shift released first",
+       {Key(true, VK_SHIFT, 0), Key(true, 'A', L'A'), Key(false, VK_SHIFT, 0),
+        Key(false, 'A', L'a'), Key(true, 'B', L'b'), Key(false, 'B', L'b')},
+       U"Ab"},
+      // "Hello" typed fast: each key's release comes after the next press,
+      // H's with 'h' once Shift is up.
+      {"keys overlapping",
+       {Key(true, VK_SHIFT, 0), Key(true, 'H', L'H'), Key(false, VK_SHIFT, 0), Key(true, 'E', L'e'),
+        Key(false, 'H', L'h'), Key(true, 'L', L'l'), Key(false, 'E', L'e'), Key(false, 'L', L'l'),
+        Key(true, 'L', L'l'), Key(true, 'O', L'o'), Key(false, 'L', L'l'), Key(false, 'O', L'o'),
+        Key(true, 'Z', L'z'), Key(false, 'Z', L'z')},
+       U"Helloz"},
+      // Ctrl let go before H: Ctrl-H erases, H's release carries 'h'.
+      {"Ctrl released first",
+       {Key(true, 'A', L'a'), Key(false, 'A', L'a'), Key(true, VK_CONTROL, 0), Key(true, 'H', 0x08),
+        Key(false, VK_CONTROL, 0), Key(false, 'H', L'h'), Key(true, 'B', L'b'),
+        Key(false, 'B', L'b')},
+       U"a\bb"},
+      // A paste: a release of no key at all carries the character.
+      {"pasted on a release",
+       {Key(false, 0, 0x20AC), Key(true, 'B', L'b'), Key(false, 'B', L'b')},
+       U"\u20acb"},
+  };
+  for (const Case& c : cases) {
+    FlushConsoleInputBuffer(input_);
+    Deliver(c.records.data(), static_cast<DWORD>(c.records.size()));
+    std::u32string characters;
+    for (std::size_t i = 0; i < c.typed.size(); ++i) {
+      TerminalKey key;
+      ASSERT_EQ(ReadTerminalKey(FromHandle(input_), key).status, FileStatus::Done) << c.name;
+      characters += key.value;
+    }
+    // (A release typed would come before the last key, which ends each case.)
+    EXPECT_EQ(characters, c.typed) << c.name;
+  }
 }
 
 // The release of a key already read is no key waiting: the wait for the

@@ -2,6 +2,7 @@
 Wine's console in a tmux window."""
 
 import os
+import re
 import time
 
 from wine_support import ARGS, Tmux, expect, expect_equal, heading, read, sample_board, write
@@ -105,8 +106,11 @@ def case_console_tests(board):
     with open(report, encoding="utf-8", errors="replace") as source:
         text = source.read()
     expect_equal(code, 0, f"exit code of the console tests:\n{text}")
-    expect("[  PASSED  ] 9 tests." in text and "SKIPPED" not in text,
-           f"all nine console tests ran:\n{text}")
+    ran = re.search(r"\[==========\] Running (\d+) tests?", text)
+    passed = re.search(r"\[  PASSED  \] (\d+) tests?\.", text)
+    expect(ran is not None and passed is not None and ran.group(1) == passed.group(1) and
+           int(ran.group(1)) > 0 and "SKIPPED" not in text,
+           f"every console test ran and passed:\n{text}")
 
 
 def case_typed_con(board):
@@ -136,7 +140,9 @@ def case_typed_con(board):
 def case_keys_with_output_redirected(board):
     # Standard output redirected, standard input the console: the console's
     # own line input reads the typed listing, and the keys are stored in
-    # code page 437 whatever code page the console reads in (65001 here).
+    # code page 437 whatever code page the console reads in (65001 here); a
+    # character the code page lacks (the euro sign) is not stored at all, as
+    # on the painted screen.
     write(board, "pcbfile.cfg", b"\r\nTyped\r\n")
     program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
     session = Tmux(board, f"'{ARGS.wine}' cmd /c \"chcp 65001 >NUL & {program} > run.log\"")
@@ -146,7 +152,7 @@ def case_keys_with_output_redirected(board):
                 time.monotonic() < deadline:
             time.sleep(0.1)
         time.sleep(1)
-        session.tmux("send-keys", "\u00e9\u2591x", "Enter", "C-z", "Enter")
+        session.tmux("send-keys", "\u00e9\u2591\u20acx", "Enter", "C-z", "Enter")
         code = session.exit_code(timeout_s=30)
     finally:
         session.close()
