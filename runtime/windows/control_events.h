@@ -15,7 +15,8 @@ extern HANDLE wakeEvent;
 /// break keys are a break request; closing the console and shutting down
 /// end the run (with ending signals on), the list written out first; a
 /// logoff, which reaches only a service's processes and when any user logs
-/// off, is no reason to stop.
+/// off, is not handled, so that the service's own default handler lets the
+/// run go on (a handler that returned TRUE would have the system end it).
 BOOL WINAPI OnControlEvent(DWORD event);
 
 /// How long a read of nothing (the console's way of giving Ctrl-C) waits for

@@ -42,8 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ControlEventCase{"CtrlC", CTRL_C_EVENT, TRUE, true},
                       ControlEventCase{"CtrlBreak", CTRL_BREAK_EVENT, TRUE, true},
                       // Another user's logoff reaches a run under a service
-                      // account: handled, so that Windows does not end it.
-                      ControlEventCase{"Logoff", CTRL_LOGOFF_EVENT, TRUE, false},
+                      // account: not handled (TRUE would have Windows end
+                      // the process), so that the service's default handler
+                      // lets it go on.
+                      ControlEventCase{"Logoff", CTRL_LOGOFF_EVENT, FALSE, false},
                       ControlEventCase{"Unknown", 0x7F, FALSE, false}),
     [](const ::testing::TestParamInfo<ControlEventCase>& info) { return info.param.name; });
 

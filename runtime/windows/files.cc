@@ -94,8 +94,14 @@ HANDLE OpenToLookAt(const char* path) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// How often a read that waits on a pipe looks for its bytes and for a stop.
+// How often a read that waits on a pipe looks for its bytes and for a stop
+// (and the wait for a list that a reader holds, for a stop).
 constexpr DWORD PipePollMs = 20;
+
+// How long, in all, the open of the list waits for a reader that shares
+// reading only to let it go, and how often it tries again.
+constexpr DWORD ListShareWaitMs = 10000;
+constexpr DWORD ShareRetryMs = 100;
 
 // Waits until the pipe has bytes to give or has come to its end, so that the
 // read that follows does not block: a stop request (the break key) must end
@@ -172,12 +178,27 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   // not created over: what is there is cut only once the caller has seen
   // which file it is (and an existing hidden or system file opens so, where
   // CREATE_ALWAYS refuses it).
-  const HANDLE file = CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    return Failed(DosErrorFromWindows(GetLastError(), IoDirection::Write));
+  HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD openError = ERROR_SUCCESS;
+  // A reader that shares reading only (a caller downloading the list) keeps
+  // the open for writing out: it is waited for, ListShareWaitMs in all, and
+  // no longer than a stop request; then DOS's number stands.
+  for (DWORD waitedMs = 0;; waitedMs += PipePollMs) {
+    if (waitedMs % ShareRetryMs == 0) {
+      file = CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+      openError = GetLastError();
+      if (file != INVALID_HANDLE_VALUE || openError != ERROR_SHARING_VIOLATION ||
+          waitedMs >= ListShareWaitMs) {
+        break;
+      }
+    }
+    if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
+    Sleep(PipePollMs);
   }
-  opened.created = GetLastError() != ERROR_ALREADY_EXISTS;
+  if (file == INVALID_HANDLE_VALUE)
+    return Failed(DosErrorFromWindows(openError, IoDirection::Write));
+  opened.created = openError != ERROR_ALREADY_EXISTS;
   opened.handle = FromHandle(file);
   opened.identified = IdentifyOpenFile(opened.handle, opened.identity) == DosError::None;
   return {};

@@ -101,9 +101,11 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       WakeMainThread();
       return TRUE;
     case CTRL_LOGOFF_EVENT:
-      // Interactive processes never get it (they end with their session);
-      // a service gets it when any user logs off: no reason to stop.
-      return TRUE;
+      // Not handled: a handler that returns TRUE for it has the system end
+      // the process. Only a service's processes get it (interactive ones end
+      // with their session), when any user logs off, and a service's default
+      // handler does not end the process for it: the run goes on.
+      return FALSE;
     case CTRL_CLOSE_EVENT:
     case CTRL_SHUTDOWN_EVENT:
       if (!endingEventsToo) return FALSE;

@@ -163,6 +163,32 @@ def case_list_is_a_listing(board):
     expect_equal(read(board, "b.lst"), b"second\r\n", "the listing is untouched")
 
 
+def case_list_held_by_a_reader(board):
+    # A caller downloading the list holds it, sharing reading only: the run
+    # waits for it (up to 10 s) and then writes the list, rather than stop
+    # with 5 at its open. A reader that holds it longer leaves DOS's number.
+    write(board, "pcbfile.cfg", config_for([(b"a.lst", b"A")]))
+    write(board, "a.lst", b"first\r\n")
+    for held_ms, expected_code in ((1500, 0), (12000, 5)):
+        write(board, "pcbfiles.lst", b"yesterday's list\r\n")
+        holder = subprocess.Popen([ARGS.wine, ARGS.launcher, "--hold", "pcbfiles.lst",
+                                   str(held_ms)], cwd=board, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            expect_equal(holder.stdout.readline().strip(), b"held", "the reader holds the list")
+            code, output = run(board)
+        finally:
+            holder.wait(timeout=60)
+        expect_equal(code, expected_code, f"held {held_ms} ms: exit code ({output!r})")
+        if expected_code == 0:
+            expect_equal(read(board, "pcbfiles.lst"), heading(b"A") + b"first\r\n",
+                         f"held {held_ms} ms: list")
+        else:
+            expect_equal(runtime_error_number(output), 5, f"held {held_ms} ms: runtime error line")
+            expect_equal(read(board, "pcbfiles.lst"), b"yesterday's list\r\n",
+                         f"held {held_ms} ms: the old list is left")
+
+
 def case_list_redirected_by_cmd(board):
     # cmd holds a redirected file open and unshared while the program runs:
     # the list's own open fails (0003:0001, 5), and an old list read as

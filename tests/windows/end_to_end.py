@@ -38,6 +38,7 @@ CASES = {
     "keys_with_output_redirected": console_cases.case_keys_with_output_redirected,
     "console_devices": batch_cases.case_console_devices,
     "list_is_a_listing": batch_cases.case_list_is_a_listing,
+    "list_held_by_a_reader": batch_cases.case_list_held_by_a_reader,
     "break_during_animation": console_cases.case_break_during_animation,
     "zip": batch_cases.case_zip,
     "console_tests": console_cases.case_console_tests,

@@ -5,12 +5,32 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+// --hold PATH MS: opens PATH for reading, sharing reading only (as a caller
+// downloading the file holds it), says "held" on standard output, keeps it
+// MS milliseconds and lets it go.
+int Hold(const char* path, const char* milliseconds) {
+  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "CreateFile failed: %lu\n", GetLastError());
+    return 2;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(std::strtoul(milliseconds, nullptr, 10)));
+  CloseHandle(file);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--hold") == 0) return Hold(argv[2], argv[3]);
   const bool noStandardHandles = argc == 3 && std::strcmp(argv[1], "--no-standard-handles") == 0;
   if (argc != 2 && !noStandardHandles) {
-    std::fprintf(stderr, "usage: launcher [--no-standard-handles] \"COMMAND LINE\"\n");
+    std::fprintf(stderr,
+                 "usage: launcher [--no-standard-handles] \"COMMAND LINE\" | --hold PATH MS\n");
     return 2;
   }
   STARTUPINFOA startup{};
