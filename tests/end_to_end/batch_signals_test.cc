@@ -41,6 +41,9 @@ std::string SignalWhileWaitingForInput(const std::string& signal, const std::str
 class EndingSignals : public Faults, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EndingSignals, LeaveTheTranscriptAndTheListAsFarAsTheyGot) {
+  if (ProgramIsEmulated && GetParam() >= SIGRTMIN) {
+    GTEST_SKIP() << "the emulator gives the real-time signals numbers of its own";
+  }
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "From a pipe"}}));
   const ProgramRun run =
       RunShell(board_.path(), SignalWhileWaitingForInput(std::to_string(GetParam()), ":"));
@@ -72,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEndingSignal, EndingSignals,
 // last flush: the list holds every block it had, the cut one included. (The
 // list's second block write fails with EINTR as SIGTERM arrives.)
 TEST_F(Faults, ABlockWriteCutShortByAnEndingSignalIsWrittenAtTheEnd) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   const std::string listing(1000, 'x');
   board_.Write("big.lst", listing);
   board_.Write("pcbfile.cfg", ConfigFor({{"big.lst", "Big"}}));

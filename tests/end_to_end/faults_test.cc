@@ -65,6 +65,7 @@ TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
 }
 
 TEST_F(Faults, TooManyOpenFilesStopsWith4) {
+  if (ProgramIsEmulated) GTEST_SKIP() << "the emulator's own descriptors count against the limit";
   // Descriptors 0 to 3: the configuration takes the last one, the list finds none.
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   // (The leak check of a sanitizer build needs descriptors of its own at exit.)
@@ -123,7 +124,7 @@ TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
 // A title whose read fails is reported at the title's location: the path
 // fills the first 128-byte block, the title's bytes are in the second.
 TEST_F(Faults, AFailedReadOfATitleIsReportedAtTheTitlesLocation) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write(std::string(126, 'p'), "");
   board_.Write("pcbfile.cfg", std::string(126, 'p') + "\r\nTitle\r\n");
   const ProgramRun run = Expect(
@@ -155,7 +156,7 @@ TEST_F(Faults, AWritePastTheFileSizeLimitStopsWith101) {
 }
 
 TEST_F(Faults, SystemErrorsBecomeTheirDosNumbersAtTheStatementThatMetThem) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   // Each errno of the table, injected where the listing is opened (the tests
   // run as root, so that permissions cannot fail on their own), then a
@@ -203,7 +204,7 @@ TEST_F(Faults, SystemErrorsBecomeTheirDosNumbersAtTheStatementThatMetThem) {
 }
 
 TEST_F(Faults, AFileWhoseIdentityCannotBeToldIsNeverCopiedIntoTheList) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   // The last look at a file's identity is the listing's, on its open: that
   // look fails, and so does every later one, so that the check that the
@@ -221,7 +222,7 @@ TEST_F(Faults, AFileWhoseIdentityCannotBeToldIsNeverCopiedIntoTheList) {
 }
 
 TEST_F(Faults, TheCopyReadsAndWritesWhole128ByteBlocksAndStopsAtTheEndOfText) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   // Three blocks of listing, the 0x1A inside the third; the heading is 16 bytes.
   board_.Write("a.lst", std::string(300, 'x') + "\x1a" + std::string(50, 'y'));
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));

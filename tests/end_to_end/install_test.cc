@@ -33,7 +33,7 @@ TEST(Install, PutsTheProgramAndItsManualPageInThePrefixAndTheProgramRuns) {
   std::filesystem::copy(QUILL_EXAMPLES_DIR "/sample-board", board.path(),
                         std::filesystem::copy_options::recursive);
   const ProgramRun run =
-      RunShell(board.path(), "exec " + ShellQuote(prefix / "bin/quillaborontesvarnique"));
+      RunShell(board.path(), "exec " + CommandFor(prefix / "bin/quillaborontesvarnique"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const std::string list = board.Read("pcbfiles.lst");
   EXPECT_EQ(list.find(Heading("Communications") + UpToEndOfText(board.Read("areas/comm.lst"))), 0u);
@@ -109,7 +109,7 @@ TEST(Install, TheDebianPackageHoldsTheProgramTheManualPageAndTheCopyright) {
   TempDir board;
   std::filesystem::copy(QUILL_EXAMPLES_DIR "/sample-board", board.path(),
                         std::filesystem::copy_options::recursive);
-  EXPECT_EQ(RunShell(board.path(), "exec " + ShellQuote(program)).exitCode, 0);
+  EXPECT_EQ(RunShell(board.path(), "exec " + CommandFor(program)).exitCode, 0);
   EXPECT_TRUE(out.Read("root/usr/share/doc/quillaborontesvarnique/copyright")
                   .starts_with("Format: https://www.debian.org/doc/packaging-manuals/"
                                "copyright-format/1.0/\n"));
@@ -126,7 +126,7 @@ TEST(Install, TheProgramsLargeStateIsNotInItsData) {
   GTEST_SKIP() << "AddressSanitizer keeps every global, zeros and all, in the data";
 #endif
   const ProgramRun sections = RunShell(
-      "/", "readelf -S -W " + ShellQuote(ProgramPath()) + " | awk '$2 == \".data\" {print $6}'");
+      "/", "readelf -S -W " + ShellQuote(ProgramBinary()) + " | awk '$2 == \".data\" {print $6}'");
   ASSERT_EQ(sections.exitCode, 0);
   ASSERT_FALSE(sections.output.empty()) << "a .data section";
   EXPECT_LT(std::stoul(sections.output, nullptr, 16), 8192u) << sections.output;

@@ -29,6 +29,7 @@ namespace {
 // with none left, whether the list is that listing cannot be told, and the
 // list is refused before it is cut.
 TEST_F(Faults, AListingThatCannotBeLookedAtIsTakenAsTheList) {
+  if (ProgramIsEmulated) GTEST_SKIP() << "the emulator's own descriptors count against the limit";
   board_.Write("areas/one.lst", "FILE1.ZIP  one\r\n");
   board_.Write("areas/two.lst", "FILE2.ZIP  two\r\n");
   board_.Write("pcbfile.cfg", ConfigFor({{"AREAS/ONE.LST", "One"}, {"AREAS/TWO.LST", "Two"}}));
@@ -44,7 +45,7 @@ TEST_F(Faults, AListingThatCannotBeLookedAtIsTakenAsTheList) {
 // getrandom as malloc starts): the open that creates the list looks at its
 // own errno, and the board gets its list.
 TEST_F(Faults, AnErrnoLeftByAnotherCallNeverFailsTheOpenOfTheList) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   for (const char* error : {"EAGAIN", "ENOSYS"}) {
     std::filesystem::remove(board_ / "pcbfiles.lst");
@@ -69,7 +70,7 @@ TEST_F(Faults, TheListAsStandardInputIsRebuiltWhenNoAreaReadsIt) {
 // The list's open goes on where the exclusive create meets a name that is
 // there after all, and its cut is repeated when a signal interrupts it.
 TEST_F(Faults, TheListIsMadeThroughADanglingLinkAndItsCutSurvivesASignal) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
   const std::string list = Heading("A") + "first area\r\n";
   ProgramRun run = RunShell(board_.path(), "ln -s made.lst pcbfiles.lst && exec \"$PROGRAM\"");
@@ -168,7 +169,7 @@ TEST_F(Faults, TheLinkCheckSeesTheFileThatTheDosReadingOfANameFinds) {
 // listings. Here "." and "areas" are read, once each: two getdents64 calls a
 // directory, the second at its end.
 TEST_F(Faults, EachDirectoryIsReadOnceForAllTheDosNamesInIt) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write("areas/one.lst", "one\r\n");
   board_.Write("areas/two.lst", "two\r\n");
   board_.Write("areas/three.lst", "three\r\n");

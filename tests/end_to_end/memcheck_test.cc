@@ -16,6 +16,9 @@ TEST(Memcheck, IsCleanOnEveryWayTheProgramEnds) {
 #ifdef QUILL_SANITIZED
   GTEST_SKIP() << "valgrind does not run sanitizer builds";
 #endif
+#ifdef QUILL_EMULATED
+  GTEST_SKIP() << "valgrind runs this processor's programs, not an emulated one";
+#endif
   if (RunShell("/", "command -v valgrind").exitCode != 0)
     GTEST_SKIP() << "valgrind is not installed";
   struct Case {

@@ -27,7 +27,7 @@ namespace {
 // Once standard input has ended, a later area that reads it gets nothing
 // and does not read it again (a terminal or a pipe would wait for more).
 TEST_F(Faults, StandardInputIsReadToItsEndOnce) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write("pcbfile.cfg", ConfigFor({{"", "First"}, {"", "Second"}}));
   board_.Write("input", "abc");
   const ProgramRun run =
@@ -56,7 +56,7 @@ TEST_F(Faults, AStandardInputThatCannotBeReadAndAMissingFileAtTheRootStopWithThe
 }
 
 TEST_F(Faults, ABreakThatArrivesWithTheEndOfStandardInputIsActedOnBeforeTheNextArea) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   // As when the writer of a pipe dies of the same Ctrl-C: the read that
   // meets the end comes back with SIGINT delivered on its way.
   board_.Write("pcbfile.cfg", ConfigFor({{"", "Standard input"}, {"a.lst", "A"}}));

@@ -29,7 +29,7 @@
 namespace quill::testing {
 namespace {
 
-bool HaveStrace() { return std::system("strace -V >/dev/null 2>&1") == 0; }
+bool HaveStrace() { return StraceReachesTheProgram(); }
 
 // Whether `pid` holds a descriptor open on a file whose name ends so.
 bool HoldsOpen(pid_t pid, const std::string& ending) {
@@ -204,6 +204,7 @@ TEST(TheTerminalGiven, DevTtyOpenedUnderAnotherTerminalGetsTheScreenThere) {
 // the board's files would need (at 4, a readable configuration would be
 // "not found").
 TEST(TheTerminalGiven, ADescriptorLimitEndsARunAsInABatch) {
+  if (ProgramIsEmulated) GTEST_SKIP() << "the emulator's own descriptors count against the limit";
   TempDir board;
   board.Write("areas/one.lst", "FILE1.ZIP  one\r\n");
   board.Write("two.lst", "FILE2.ZIP  two\r\n");

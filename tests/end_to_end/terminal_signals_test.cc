@@ -120,6 +120,8 @@ TEST_F(TerminalSignals, EndingSignalsInTheMiddleOfACopyRestoreTheTerminal) {
   // system may send.
   for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGPROF,
                            SIGVTALRM, SIGPWR, SIGIO, SIGSTKFLT, SIGRTMIN + 1}) {
+    // (An emulator gives the real-time signals numbers of its own.)
+    if (ProgramIsEmulated && signal >= SIGRTMIN) continue;
     // An empty path reads standard input: here the terminal, where nobody types.
     board_.Write("pcbfile.cfg", "\r\nFrom the terminal\r\n");
     TmuxSession session(board_.path(), "\"$PROGRAM\"; code=$?; printf after; (exit $code)");
@@ -214,7 +216,7 @@ int LastTerminalSettingCall(const std::string& directory) {
 }
 
 TEST_F(TerminalSignals, TheFinalRestoreIsRepeatedWhenInterruptedAndAFailureIsTheExitCode) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write("pcbfile.cfg", "");
   const int restore = LastTerminalSettingCall(board_.path());
   ASSERT_GT(restore, 0);
@@ -238,7 +240,7 @@ TEST_F(TerminalSignals, TheFinalRestoreIsRepeatedWhenInterruptedAndAFailureIsThe
 // second pause begins, the title's five and the credit's first behind it:
 // the credit stays in its first colour.)
 TEST_F(TerminalSignals, AnEndingSignalDuringAPauseEndsTheRunWithNoFurtherDrawing) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   UseRealPauses();
   board_.Write("pcbfile.cfg", "");
   TmuxSession session(

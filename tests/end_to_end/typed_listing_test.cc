@@ -285,7 +285,7 @@ TEST_F(TypedListing, AfterATypedListingCtrlZSuspendsTheRunAgain) {
 // contents are spoiled, and the screen must be the program's again with no
 // key pressed.
 TEST_F(TypedListing, ANewSizeThatCameWhileDrawingIsDrawnBeforeTheKeyWait) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write("pcbfile.cfg", "\r\nTyped\r\n");
   TmuxSession session(board_.path(),
                       "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=write -e "

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/support/process_state.h"
@@ -24,6 +25,24 @@ namespace quill::testing {
 
 std::string ProgramPath() { return QUILL_PROGRAM_PATH; }
 
+std::string ProgramBinary() { return QUILL_PROGRAM_BINARY; }
+
+std::string CommandFor(const std::string& program) {
+#ifdef QUILL_EMULATED
+  return std::string(QUILL_EMULATOR) + " " + ShellQuote(program);
+#else
+  return ShellQuote(program);
+#endif
+}
+
+bool StraceReachesTheProgram() {
+#ifdef QUILL_EMULATED
+  return false;
+#else
+  return std::system("strace -V >/dev/null 2>&1") == 0;
+#endif
+}
+
 namespace {
 bool realPauses = false;
 }  // namespace
@@ -32,8 +51,16 @@ void UseRealPauses() { realPauses = true; }
 
 std::string PausesSetting() {
 #ifdef QUILL_INSTANT_PAUSES_PATH
+#ifdef QUILL_EMULATED
+  // For the emulated program only: the shell and the emulator are this
+  // machine's own and cannot load it.
+  if (!realPauses)
+    return "QEMU_SET_ENV=LD_PRELOAD=" + ShellQuote(QUILL_INSTANT_PAUSES_PATH) +
+           "; export QEMU_SET_ENV; ";
+#else
   if (!realPauses)
     return "LD_PRELOAD=" + ShellQuote(QUILL_INSTANT_PAUSES_PATH) + "; export LD_PRELOAD; ";
+#endif
 #endif
   return "";
 }

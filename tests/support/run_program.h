@@ -9,8 +9,31 @@
 
 namespace quill::testing {
 
-/// The built program's path.
+/// The built program's path (for a build for another processor, a script
+/// that runs it under its emulator).
 std::string ProgramPath();
+
+/// The built program's executable file itself (ELF sections, stripping).
+std::string ProgramBinary();
+
+/// A shell command that runs the executable `program` (an installed or
+/// unpacked copy of the program): quoted, under the emulator where the
+/// program is built for another processor.
+std::string CommandFor(const std::string& program);
+
+/// Whether the program is built for another processor and runs under an
+/// emulator (qemu-user), which has descriptors and real-time signals of its
+/// own, and which no tool of this machine's (strace, valgrind) sees into.
+#ifdef QUILL_EMULATED
+inline constexpr bool ProgramIsEmulated = true;
+#else
+inline constexpr bool ProgramIsEmulated = false;
+#endif
+
+/// Whether strace, started on ProgramPath(), traces the program's own system
+/// calls and can make them fail: it is installed, and the program is this
+/// processor's own (under an emulator it would trace the emulator's).
+bool StraceReachesTheProgram();
 
 /// The runs of this test (RunShell, TmuxSession) pause as the program asks.
 /// Every other test's runs have instant pauses (a preloaded shim), so that
