@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the packages of the checked-out commit twice, in two clones whose
 # folders have different names, one after the other, and requires the same
-# bytes: the .deb, and the Windows zip where MinGW is installed. Where two
+# bytes: the .deb, the arm64 and armhf ones where their cross compilers are
+# installed, and the Windows zip where MinGW is. Where two
 # builds differ, diffoscope (a Debian package) shows where.
 set -euo pipefail
 source_dir=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
@@ -16,6 +17,15 @@ build() {
     cmake --preset default -DQUILL_BUILD_TESTS=OFF >/dev/null &&
     cmake --build build --target quillaborontesvarnique manual >/dev/null &&
     (cd build && cpack -G DEB >/dev/null))
+  for arch in arm64 armhf; do
+    local compiler=aarch64-linux-gnu-g++
+    [ "$arch" = armhf ] && compiler=arm-linux-gnueabihf-g++
+    command -v "$compiler" >/dev/null || continue
+    (cd "$clone" &&
+      cmake --preset "$arch" -DQUILL_BUILD_TESTS=OFF >/dev/null &&
+      cmake --build "build-$arch" --target quillaborontesvarnique manual >/dev/null &&
+      (cd "build-$arch" && cpack -G DEB >/dev/null))
+  done
   if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
     (cd "$clone" &&
       cmake --preset windows -DQUILL_BUILD_TESTS=OFF >/dev/null &&
@@ -28,7 +38,7 @@ build "$work/one"
 sleep 1  # a later second: no time of the build may reach the packages
 build "$work/a-second-clone-with-a-longer-name"
 status=0
-for pattern in 'build/*.deb' 'build-windows/*.zip'; do
+for pattern in 'build/*.deb' 'build-arm64/*.deb' 'build-armhf/*.deb' 'build-windows/*.zip'; do
   # shellcheck disable=SC2086  # the pattern is meant to expand
   for first in $work/one/$pattern; do
     [ -e "$first" ] || { echo "no $pattern built: skipped"; continue; }
