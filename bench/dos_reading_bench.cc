@@ -102,7 +102,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+  const int runs = argc > 1 ? std::max(1, static_cast<int>(std::strtol(argv[1], nullptr, 10))) : 15;
   const std::string binDir = std::filesystem::canonical("/proc/self/exe").parent_path();
   const std::string program = std::filesystem::canonical(binDir + "/../quillaborontesvarnique");
   char scratch[] = "/tmp/quill-dos-reading-XXXXXX";

@@ -12,6 +12,11 @@ set(QUILL_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog)
 configure_file(packaging/changelog.in ${QUILL_CHANGELOG} @ONLY)
 install(FILES LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
         PERMISSIONS ${QUILL_FILE_PERMISSIONS})
+# The examples the manual page points to: the systemd unit and timer, the
+# colour schemes and the sample board (a board to try the program on).
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+        FILE_PERMISSIONS ${QUILL_FILE_PERMISSIONS}
+        DIRECTORY_PERMISSIONS ${QUILL_PROGRAM_PERMISSIONS})
 find_program(GZIP_PROGRAM gzip)
 if(GZIP_PROGRAM)
   # Manual pages and changelogs go compressed, as Debian's policy wants them.

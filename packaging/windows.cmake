@@ -8,6 +8,9 @@ configure_file(packaging/README-windows.txt.in ${QUILL_WINDOWS_README} @ONLY NEW
 configure_file(LICENSE ${QUILL_WINDOWS_LICENSE} @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${QUILL_WINDOWS_README} ${QUILL_WINDOWS_LICENSE} DESTINATION .
         PERMISSIONS ${QUILL_FILE_PERMISSIONS})
+# The examples: the colour schemes (Windows Terminal's, PuTTY's) and the
+# sample board, to try the program on.
+install(DIRECTORY examples/ DESTINATION examples FILE_PERMISSIONS ${QUILL_FILE_PERMISSIONS})
 
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME quillaborontesvarnique)

@@ -25,6 +25,15 @@ TEST(Install, PutsTheProgramAndItsManualPageInThePrefixAndTheProgramRuns) {
   for (const char* doc : {"LICENSE", "copyright"}) {
     EXPECT_TRUE(prefix.Exists(std::string("share/doc/quillaborontesvarnique/") + doc)) << doc;
   }
+  // The examples, each file as the source tree has it.
+  const std::string examples = QUILL_EXAMPLES_DIR;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(examples)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = entry.path().string().substr(examples.size() + 1);
+    EXPECT_EQ(prefix.Read("share/doc/quillaborontesvarnique/examples/" + relative),
+              ReadFileBytes(entry.path().string()))
+        << relative;
+  }
   EXPECT_NE(prefix.Read("share/doc/quillaborontesvarnique/LICENSE")
                 .find("Copyright (c) 2026 The Quillaborontesvarnique developers"),
             std::string::npos);

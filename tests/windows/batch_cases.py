@@ -123,9 +123,19 @@ def case_zip(board):
     expect(os.path.exists(archive), f"{archive} made")
     with zipfile.ZipFile(archive) as zipped:
         names = sorted(zipped.namelist())
-        expect_equal(names, sorted(f"{name}/{f}" for f in
-                                   ["LICENSE.txt", "README.txt", "quillaborontesvarnique.exe"]),
+        # The program, its README and licence, and the examples as the
+        # source tree has them.
+        source_examples = os.path.join(ARGS.source_dir, "examples")
+        examples = sorted(os.path.relpath(os.path.join(root, f), ARGS.source_dir)
+                          for root, _, files in os.walk(source_examples) for f in files)
+        expect_equal(names, sorted([f"{name}/{f}" for f in
+                                    ["LICENSE.txt", "README.txt", "quillaborontesvarnique.exe"]] +
+                                   [f"{name}/{f}" for f in examples]),
                      "the zip's files")
+        for example in examples:
+            with open(os.path.join(ARGS.source_dir, example), "rb") as source:
+                expect(zipped.read(f"{name}/{example}") == source.read(),
+                       f"{example} as the source tree has it")
         for text in ("README.txt", "LICENSE.txt"):
             data = zipped.read(f"{name}/{text}")
             expect(b"\n" in data and data.count(b"\n") == data.count(b"\r\n"),
