@@ -85,6 +85,18 @@ const TypedKeysCase typedKeysCases[] = {
      "ok",
      "ok\r\n",
      1},
+    // Ctrl-V is a key of the line, not the terminal's quote:
+    // refused, and the key after it is typed as any other.
+    {"Ctrl-V is a key, not the terminal's quote",
+     {"=a", "C-v", "=b", "Enter", "C-z"},
+     "ab",
+     "ab\r\n",
+     1},
+    // The house glyph is byte 0x7F, which stored would be DEL.
+    {"the house glyph is refused", {"=a\u2302b", "Enter", "C-z"}, "ab", "ab\r\n", 1},
+    // A terminal string never ended takes no line end with it: Enter and
+    // Ctrl-Z still end the listing.
+    {"a terminal string never ended", {"=ok", "#1b 5d 32 3b 74", "Enter", "C-z"}, "ok", "ok\r\n"},
     // Keys right behind an Escape are never taken into a sequence.
     // A line holds 126 characters, as DOS's 127 bytes with the CR: what
     // comes beyond is refused, each key with the bell.
