@@ -7,13 +7,9 @@
 // read once a run, about areas x files / 100 when it is read per name.
 //
 //   build/bench/dos_reading_bench [runs]
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,40 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/timed_run.h"
 #include "tests/support/shell_quote.h"
-
-extern char** environ;
 
 namespace {
 
-struct Measured {
-  double seconds = 0;
-  double processorSeconds = 0;
-  int status = -1;
-};
+using quill::bench::Measured;
 
-double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
-Measured Run(const std::string& command) {
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  Measured measured;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-    return measured;
-  }
-  int status = 0;
-  rusage usage{};
-  while (wait4(child, &status, 0, &usage) < 0) {
-  }
-  measured.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  measured.processorSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  measured.status = status;
-  return measured;
-}
+Measured Run(const std::string& command) { return quill::bench::TimeShellCommand(command); }
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -7,13 +7,9 @@
 // the program's list and the shell loop's agree.
 //
 //   build/bench/list_stage_bench [runs]
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,21 +19,12 @@
 #include <vector>
 
 #include "bench/board_builder.h"
+#include "bench/timed_run.h"
 #include "tests/support/shell_quote.h"
-
-extern char** environ;
 
 namespace {
 
-struct Measured {
-  double seconds = 0;
-  double processorSeconds = 0;  // user and system, the command's processes together
-  int status = -1;
-};
-
-double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
+using quill::bench::Measured;
 
 // Reads every file under `directory`, so that what a run reads is in memory:
 // a virtual machine's host may take back pages that have not been used for a
@@ -54,31 +41,14 @@ void BringIntoMemory(const std::string& directory) {
 
 // Runs `command` with /bin/sh in `directory`; its wall and processor times.
 Measured Run(const std::string& directory, const std::string& command) {
-  const std::string script = "cd '" + directory + "' && " + command;
-  const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-  Measured measured;
   // Each run starts with what the runs before it wrote already on the disk:
   // otherwise the one after the shell loop's 100 MiB would be held back while
   // the system writes them out, and the order of the runs would decide.
   sync();
   BringIntoMemory(directory);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  if (posix_spawn(&child, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-    return measured;
-  }
-  int status = 0;
-  rusage usage{};
-  while (wait4(child, &status, 0, &usage) < 0) {
-  }
-  measured.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  measured.processorSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
-  measured.status = status;
-  return measured;
+  return quill::bench::TimeShellCommand("cd '" + directory + "' && " + command);
 }
 
-// One run that must succeed.
 Measured MustRun(const std::string& directory, const std::string& command) {
   const Measured m = Run(directory, command);
   if (m.status != 0) {

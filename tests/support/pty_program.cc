@@ -43,12 +43,7 @@ PtyProgram::PtyProgram(const std::string& directory, const std::string& shellCom
                              shellCommand;
   pid_ = fork();
   if (pid_ == 0) {
-    // Whatever the test runner was started with (an ignored SIGINT under
-    // nohup, a blocked signal), the program starts as from a fresh shell.
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ResetSignalsForChild();
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, STDIN_FILENO);

@@ -162,15 +162,19 @@ ProgramRun RunProgram(const std::string& directory) {
   return RunShell(directory, "exec \"$PROGRAM\"");
 }
 
+void ResetSignalsForChild() {
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 int RunWithStandardOutput(const std::string& directory, int output, int controlling) {
   const std::string script = PausesSetting() + "cd " + ShellQuote(directory) +
                              " || exit 99; exec " + ShellQuote(ProgramPath());
   const pid_t child = fork();
   if (child == 0) {
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) signal(signalNumber, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ResetSignalsForChild();
     setsid();
     if (controlling >= 0) ioctl(controlling, TIOCSCTTY, 0);
     dup2(output, STDOUT_FILENO);

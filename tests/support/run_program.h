@@ -64,6 +64,11 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
 /// Runs the program in `directory` with standard output into a file.
 ProgramRun RunProgram(const std::string& directory);
 
+/// In a child about to exec the program: every signal at its default and
+/// none blocked, whatever the test runner was started with (SIGINT ignored
+/// under nohup or as a script's background job), as from a fresh shell.
+void ResetSignalsForChild();
+
 /// Runs the program in `directory` with standard input /dev/null and
 /// standard output the descriptor `output` (a pipe, a terminal the test
 /// made), in a session of its own whose controlling terminal is
