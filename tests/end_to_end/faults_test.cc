@@ -61,6 +61,13 @@ TEST_F(Faults, ListingsThatCannotBeOpenedStopWithTheirErrorNumber) {
     const ProgramRun run = Expect("exec \"$PROGRAM\"", c.errorNumber);
     EXPECT_EQ(run.output.find("Adding " + std::string(c.path)), std::string::npos) << c.path;
     EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n") << c.path;
+    // At that listing's turn, its open (0003:0004), never before the areas
+    // ahead of it; a listing that is the list (there from the row before)
+    // is refused before the list is cut (0003:0002).
+    const bool theList = std::string(c.path).ends_with("pcbfiles.lst") ||
+                         std::string(c.path).ends_with("PCBFILES.LST");
+    EXPECT_NE(run.output.find(theList ? " at 0003:0002." : " at 0003:0004."), std::string::npos)
+        << c.path << ": " << run.output;
   }
 }
 
