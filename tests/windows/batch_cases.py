@@ -122,7 +122,7 @@ def case_zip(board):
     archive = os.path.join(board, name + ".zip")
     expect(os.path.exists(archive), f"{archive} made")
     with zipfile.ZipFile(archive) as zipped:
-        names = sorted(zipped.namelist())
+        names = sorted(n for n in zipped.namelist() if not n.endswith("/"))  # files only
         # The program, its README and licence, and the examples as the
         # source tree has them.
         source_examples = os.path.join(ARGS.source_dir, "examples")
