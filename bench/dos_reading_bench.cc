@@ -23,8 +23,7 @@
 namespace {
 
 using quill::bench::Measured;
-
-Measured Run(const std::string& command) { return quill::bench::TimeShellCommand(command); }
+using quill::bench::TimeShellCommand;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -94,8 +93,9 @@ int main(int argc, char** argv) {
   // The boards in turn, round after round: a busy neighbour meets each alike.
   for (int round = 0; round < runs; ++round) {
     for (Board& board : boards) {
-      const Measured measured = Run("cd " + quill::testing::ShellQuote(board.path) + " && " + shim +
-                                    quill::testing::ShellQuote(program) + " >/dev/null");
+      const Measured measured =
+          TimeShellCommand("cd " + quill::testing::ShellQuote(board.path) + " && " + shim +
+                           quill::testing::ShellQuote(program) + " >/dev/null");
       if (measured.status != 0) {
         std::fprintf(stderr, "%s: the run failed (status %d)\n", board.label, measured.status);
         return 1;

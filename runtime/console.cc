@@ -103,14 +103,16 @@ void ShowOnTerminal() {
 
 void PutBytes(ByteView bytes) {
   for (std::size_t i = 0; i < bytes.length; ++i) {
-    const bool scrolled = PutByte(state.screen, bytes.data[i]);
+    if (!PutByte(state.screen, bytes.data[i])) continue;
     if (state.mode == ConsoleMode::Terminal) {
-      if (scrolled) ++state.view.pendingScrolls;
+      ++state.view.pendingScrolls;
     } else if (state.mode == ConsoleMode::Transcript) {
-      if (scrolled) WriteScrolledOffRow();
-      WritePassedRows();
+      WriteScrolledOffRow();
     }
   }
+  // Once the bytes are in: a row that scrolled off on the way, not yet
+  // written, was written as it left.
+  if (state.mode == ConsoleMode::Transcript) WritePassedRows();
 }
 
 // The echo of typed keys on the keyboard's own terminal, while standard
