@@ -59,6 +59,9 @@ execute_process(
 string(REPLACE "\n" ";" QUILL_WINDOWS_CASES "${QUILL_WINDOWS_CASES}")
 # Starts the program as a scheduler would: in a console without a window.
 add_executable(no_window_launcher windows/launcher.cc)
+# The program's run with its control handler given a close or a shutdown.
+add_executable(control_event_run windows/control_event_run.cc)
+target_link_libraries(control_event_run PRIVATE quill quill_process_exit)
 
 foreach(case IN LISTS QUILL_WINDOWS_CASES)
   add_test(NAME windows_end_to_end.${case}
@@ -67,6 +70,7 @@ foreach(case IN LISTS QUILL_WINDOWS_CASES)
             --program $<TARGET_FILE:quillaborontesvarnique>
             --unit-tests $<TARGET_FILE:quill_unit_tests>
             --launcher $<TARGET_FILE:no_window_launcher>
+            --control-event-run $<TARGET_FILE:control_event_run>
             --build-dir ${PROJECT_BINARY_DIR}
             --source-dir ${PROJECT_SOURCE_DIR}
             --wine ${QUILL_WINE})

@@ -267,3 +267,45 @@ def case_no_window(board):
     expect_equal(code, 0, "exit code")
     expect_equal(read(board, "pcbfiles.lst"), heading(b"A") + b"first\r\n" + heading(b""),
                  "list")
+
+
+# How Windows reports a process that a console event ended
+# (STATUS_CONTROL_C_EXIT), as Wine gives it to Linux: its low byte.
+CONTROL_EVENT_EXIT = 0xC000013A & 0xFF
+
+
+def case_close_and_shutdown(board):
+    # Closing the console window or shutting down while the run waits on
+    # standard input ends it as an ending signal does: the list written out
+    # as far as it got (the last partial block and the waiting area's
+    # heading), no "^C", Windows' own exit code for such an end. Wine gives a
+    # console program neither event: the program's handler is called on a
+    # thread of its own, as Windows calls it.
+    write(board, "pcbfile.cfg", config_for([(b"a.lst", b"A"), (b"", b"From a pipe")]))
+    write(board, "a.lst", b"first area\r\n")
+    for event in ("close", "shutdown"):
+        write(board, "pcbfiles.lst", b"yesterday's list\r\n")
+        trigger = os.path.join(board, "event-now")
+        if os.path.exists(trigger):
+            os.remove(trigger)
+        run = subprocess.Popen([ARGS.wine, ARGS.control_event_run, event, "--piped-input"],
+                               cwd=board, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+        try:
+            transcript = b""
+            while not transcript.endswith(b"Adding  to pcbfiles.lst\n"):
+                line = run.stdout.readline()
+                expect(line, f"{event}: the run waits on standard input ({transcript!r})")
+                transcript += line
+            write(board, "event-now", b"")
+            rest, errors = run.communicate(timeout=60)
+        finally:
+            if run.poll() is None:
+                run.kill()
+                run.wait()
+        expect_equal(run.returncode, CONTROL_EVENT_EXIT, f"{event}: exit code ({errors!r})")
+        expect_equal(transcript + rest, b"Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n",
+                     f"{event}: transcript")
+        expect_equal(read(board, "pcbfiles.lst"),
+                     heading(b"A") + b"first area\r\n" + heading(b"From a pipe"),
+                     f"{event}: the list as far as it got")

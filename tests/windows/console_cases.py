@@ -158,3 +158,30 @@ def case_keys_with_output_redirected(board):
         session.close()
     expect_equal(code, 0, "exit code")
     expect_equal(read(board, "pcbfiles.lst"), heading(b"Typed") + b"\x82\xb0x\r\n", "list")
+
+
+def case_console_closed(board):
+    # The console window closed while a listing is typed at it: the list is
+    # written out as far as it got, the screen left with no "^C". (Wine gives
+    # a console program no close event: the program's own handler is called
+    # on a thread of its own, as Windows calls it.)
+    write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\nTyped\r\n")
+    write(board, "a.lst", b"kept\r\n")
+    session = Tmux(board, f"'{ARGS.wine}' '{ARGS.control_event_run}' close")
+    try:
+        expect(session.wait_for("Adding  to pcbfiles.lst"), f"the typed listing's line: "
+               f"{session.screen()}")
+        time.sleep(1)  # the keys of a line typed before the read starts are the console's
+        session.tmux("send-keys", "typed")
+        expect(session.wait_for("typed"), "the typed keys are echoed")
+        write(board, "event-now", b"")
+        code = session.exit_code()
+        screen = session.screen()
+    finally:
+        session.close()
+    expect_equal(code, 0xC000013A & 0xFF, "exit code")
+    expect(not any("^C" in row for row in screen), f"no ^C on the screen: {screen}")
+    # What was typed on the unfinished line is the console's, not the list's,
+    # as on Linux: the list ends with the heading of the area typed at.
+    expect_equal(read(board, "pcbfiles.lst"), heading(b"A") + b"kept\r\n" + heading(b"Typed"),
+                 "the list as far as it got")

@@ -39,6 +39,8 @@ CASES = {
     "console_devices": batch_cases.case_console_devices,
     "list_is_a_listing": batch_cases.case_list_is_a_listing,
     "list_held_by_a_reader": batch_cases.case_list_held_by_a_reader,
+    "close_and_shutdown": batch_cases.case_close_and_shutdown,
+    "console_closed": console_cases.case_console_closed,
     "break_during_animation": console_cases.case_break_during_animation,
     "zip": batch_cases.case_zip,
     "console_tests": console_cases.case_console_tests,
@@ -52,6 +54,7 @@ def main():
     parser.add_argument("--program")
     parser.add_argument("--unit-tests")
     parser.add_argument("--launcher")
+    parser.add_argument("--control-event-run")
     parser.add_argument("--build-dir")
     parser.add_argument("--source-dir")
     parser.add_argument("--wine")
