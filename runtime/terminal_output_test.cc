@@ -1,40 +1,41 @@
+// The drawing on an ANSI terminal, read by the tests' own VT terminal: what
+// each test holds is what the terminal shows (cells, colours, cursor), never
+// one byte sequence among the right ones. Only "nothing changed, nothing
+// written" and the size of a small change are about the bytes themselves.
 #include "runtime/terminal_output.h"
-
-#include "runtime/terminal_sequences.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "runtime/cp437.h"
+#include "runtime/terminal_sequences.h"
+#include "tests/support/vt_terminal.h"
+
 namespace quill {
 namespace {
 
-std::string Select(std::uint8_t attribute) {
-  char sequence[MaxAttributeLength];
-  return {sequence, PutAttribute(sequence, attribute)};
-}
+using testing::PenOfDosAttribute;
+using testing::VtPen;
+using testing::VtTerminal;
 
-// The normal attribute's colours, as every blank of a fresh screen has them.
-const std::string Normal = "\x1b[0;37;40m";
-
-// What a full drawing writes for the rows `from` to `to` (1-based) when they
-// are blank: each row from its first column, in the attribute already chosen.
-std::string BlankRows(int from, int to, int columns = ScreenColumns) {
-  std::string rows;
-  for (int row = from; row <= to; ++row) {
-    rows += "\x1b[" + std::to_string(row) + ";1H" + std::string(static_cast<size_t>(columns), ' ');
+// Every DOS attribute, as the terminal shows the glyph drawn after it: its
+// own foreground and background (the normal attribute's too, so that the
+// screen looks the same on any theme), bright ones bright, bit 7 as blink.
+TEST(TerminalOutput, EveryDosAttributeShowsItsOwnColours) {
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    char sequence[MaxAttributeLength];
+    const char* end = PutAttribute(sequence, static_cast<std::uint8_t>(attribute));
+    const auto length = static_cast<std::size_t>(end - sequence);
+    ASSERT_LE(length, MaxAttributeLength);
+    VtTerminal vt(2, 1);
+    vt.Feed(std::string(sequence, length) + "x");
+    ASSERT_EQ(vt.fault(), "") << attribute;
+    EXPECT_EQ(vt.At(1, 1).pen, PenOfDosAttribute(attribute)) << "attribute " << attribute;
   }
-  return rows;
-}
-
-TEST(TerminalOutput, DosColoursBecomeSgrTheNormalAttributeToo) {
-  EXPECT_EQ(Select(LightGreyOnBlack), Normal);
-  EXPECT_EQ(Select(0x70), "\x1b[0;30;47m");
-  EXPECT_EQ(Select(15), "\x1b[0;97;40m");
-  EXPECT_EQ(Select(8), "\x1b[0;90;40m");
-  EXPECT_EQ(Select(0x8C), "\x1b[0;91;40;5m");
-  EXPECT_EQ(Select(0x1E), "\x1b[0;93;44m");
-  EXPECT_EQ(Select(0x61), "\x1b[0;34;43m");
+  // Two of them spelled out, against a misreading of the palette itself.
+  EXPECT_EQ(PenOfDosAttribute(0x1E), (VtPen{14, 1, false}));  // yellow on blue
+  EXPECT_EQ(PenOfDosAttribute(0x8C), (VtPen{12, 0, true}));   // blinking light red
 }
 
 class RenderTest : public ::testing::Test {
@@ -43,13 +44,22 @@ class RenderTest : public ::testing::Test {
     ResetScreen(screen_, 25, LightGreyOnBlack);
     sink_.handle = -1;
   }
-  // What one render writes, without sending it anywhere.
+  // One render, read by the terminal; returns what it wrote.
   std::string Render() {
     sink_.length = 0;
     RenderToTerminal(screen_, view_, LightGreyOnBlack, sink_);
     TakeChangedRows(screen_);
+    return Take();
+  }
+  std::string Finish() {
+    sink_.length = 0;
+    FinishTerminal(screen_, view_, sink_);
+    return Take();
+  }
+  std::string Take() {
     std::string written(sink_.bytes, sink_.length);
     sink_.length = 0;
+    vt_.Feed(written);
     return written;
   }
   void Put(const std::string& bytes) {
@@ -57,11 +67,57 @@ class RenderTest : public ::testing::Test {
       if (PutByte(screen_, static_cast<std::uint8_t>(c))) ++view_.pendingScrolls;
     }
   }
+  // The terminal of another size, from a fresh drawing on.
+  void UseTerminal(int columns, int rows) {
+    view_.columns = columns;
+    view_.rows = rows;
+    view_.known = false;
+    vt_ = VtTerminal(columns, rows);
+  }
+  void ExpectCursor(int column, int row) {
+    EXPECT_EQ(vt_.column(), column) << "the terminal's cursor column";
+    EXPECT_EQ(vt_.row(), row) << "the terminal's cursor row";
+  }
+  // The terminal's row `row` shows model row `modelRow`: glyphs and colours.
+  void ExpectRowShows(int row, int modelRow) {
+    const int columns = view_.columns < ScreenColumns ? view_.columns : ScreenColumns;
+    for (int column = 1; column <= columns; ++column) {
+      const Cell cell = screen_.cells[modelRow - 1][column - 1];
+      EXPECT_EQ(vt_.At(column, row).glyph, cp437ToUnicode[cell.glyph])
+          << "row " << row << " column " << column;
+      EXPECT_EQ(vt_.At(column, row).pen, PenOfDosAttribute(cell.attribute))
+          << "row " << row << " column " << column;
+    }
+  }
+  void TearDown() override {
+    EXPECT_EQ(vt_.fault(), "") << "the drawing sent only what a terminal takes";
+    EXPECT_EQ(vt_.wraps(), 0) << "the drawing never let the terminal wrap";
+  }
 
   Screen screen_;
   TerminalView view_;
   OutputSink sink_;
+  VtTerminal vt_{ScreenColumns, DefaultScreenRows};
 };
+
+TEST_F(RenderTest, TheFirstDrawingShowsEveryCellThenOnlyChangesAreWritten) {
+  // Text the terminal held before the program: every cell is drawn over.
+  vt_.Feed("\x1b[31;44mold text on the terminal\x1b[12;5Hmore of it");
+  Put("ab");
+  Render();
+  for (int row = 1; row <= 25; ++row) ExpectRowShows(row, row);
+  ExpectCursor(3, 1);
+  EXPECT_EQ(Render(), "") << "nothing changed, nothing written";
+  screen_.currentAttribute = 15;
+  MoveScreenCursor(screen_, 2, 1);
+  Put("Z");
+  EXPECT_LE(Render().size(), 20u) << "one cell changed: a move, a colour and a glyph";
+  ExpectRowShows(1, 1);
+  EXPECT_EQ(vt_.RowText(1), "aZ");
+  MoveScreenCursor(screen_, 10, 5);
+  Render();
+  ExpectCursor(10, 5);
+}
 
 // A clear of the window marks every row changed: text on any row, far from
 // the cursor's, is wiped from the terminal too.
@@ -70,48 +126,48 @@ TEST_F(RenderTest, AClearOfTheWindowLeavesNoOldTextOnTheTerminal) {
   MoveScreenCursor(screen_, 1, 20);
   Put("old text");
   Render();
+  EXPECT_EQ(vt_.RowText(20), "old text");
   ClearScreen(screen_);
-  EXPECT_EQ(Render(), "\x1b[20;1H" + std::string(8, ' ') + "\x1b[1;1H")
-      << "row 20 is drawn blank again";
-}
-
-TEST_F(RenderTest, TheFirstDrawingClearsAndDrawsEveryCellThenOnlyChangedCellsAreWritten) {
-  Put("ab");
-  EXPECT_EQ(Render(),
-            Normal + "\x1b[H\x1b[2Jab" + std::string(78, ' ') + BlankRows(2, 25) + "\x1b[1;3H");
-  EXPECT_EQ(Render(), "") << "nothing changed, nothing written";
-  screen_.currentAttribute = 15;
-  MoveScreenCursor(screen_, 2, 1);
-  Put("Z");
-  EXPECT_EQ(Render(), "\x1b[1;2H\x1b[0;97;40mZ");
-  screen_.currentAttribute = LightGreyOnBlack;
-  Put("b");
-  EXPECT_EQ(Render(), Normal + "b") << "the normal attribute is chosen as any other";
-  MoveScreenCursor(screen_, 10, 5);
-  EXPECT_EQ(Render(), "\x1b[5;10H");
+  Render();
+  EXPECT_EQ(vt_.RowText(20), "") << "row 20 is drawn blank again";
+  ExpectRowShows(20, 20);
+  ExpectCursor(1, 1);
 }
 
 TEST_F(RenderTest, ControlBytesAndHighBytesAreGlyphsNeverControlSequences) {
   Put(std::string("\x1b[31m\x1a\x00\x7f\xe1\xcd", 10));
-  const std::string written = Render();
-  EXPECT_NE(written.find("←[31m→ ⌂ß═"), std::string::npos) << written;
-  // Every escape byte is one the renderer wrote itself.
-  for (size_t i = 0; i < written.size(); ++i) {
-    if (written[i] == '\x1b') {
-      EXPECT_EQ(written[i + 1], '[');
-    } else {
-      EXPECT_GE(static_cast<unsigned char>(written[i]), 0x20) << "a raw control byte at " << i;
-    }
+  Render();
+  EXPECT_EQ(vt_.RowText(1), "←[31m→ ⌂ß═");
+  ExpectRowShows(1, 1);
+}
+
+// Cells between two changes keep their own colours on the terminal, whether
+// the drawing writes them again (a short gap in the colours it draws in) or
+// jumps them (cells in other colours).
+TEST_F(RenderTest, CellsBetweenChangesKeepTheirOwnColours) {
+  Put("A");
+  screen_.currentAttribute = 0x1E;
+  Put("bc");
+  screen_.currentAttribute = LightGreyOnBlack;
+  Put("D  E");
+  Render();
+  for (const int column : {1, 4, 7}) {
+    MoveScreenCursor(screen_, column, 1);
+    Put("*");
   }
+  Render();
+  EXPECT_EQ(vt_.RowText(1), "*bc*  *");
+  ExpectRowShows(1, 1);
 }
 
 TEST_F(RenderTest, ANarrowTerminalShowsTheLeftPartOfEachRow) {
-  view_.columns = 40;
+  UseTerminal(40, 25);
   Put(std::string(80, 'x') + "next");
-  const std::string written = Render();
-  EXPECT_EQ(written, Normal + "\x1b[H\x1b[2J" + std::string(40, 'x') + "\x1b[2;1Hnext" +
-                         std::string(36, ' ') + BlankRows(3, 25, 40) + "\x1b[2;5H");
-  EXPECT_EQ(view_.shown[0][40].glyph, ' ') << "column 41 is never drawn";
+  Render();
+  EXPECT_EQ(vt_.RowText(1), std::string(40, 'x')) << "columns 41 to 80 are never drawn";
+  ExpectRowShows(1, 1);
+  ExpectRowShows(2, 2);
+  ExpectCursor(5, 2);
 }
 
 TEST_F(RenderTest, AScrollOfTheModelScrollsTheTerminal) {
@@ -120,40 +176,65 @@ TEST_F(RenderTest, AScrollOfTheModelScrollsTheTerminal) {
   for (int i = 0; i < 24; ++i) Put("\n");
   Put("bottom");
   const std::string written = Render();
-  EXPECT_EQ(written, "\x1b[25;1H\r\nbottom" + std::string(74, ' ') + "\x1b[25;7H")
-      << "one line feed at the bottom, then the new row, every cell of it";
-  EXPECT_EQ(view_.shown[0][0].glyph, ' ');
-  EXPECT_EQ(view_.shown[24][0].glyph, 'b');
+  EXPECT_EQ(vt_.scrolled(), 1) << "the terminal scrolled, keeping \"top\" in its scrollback";
+  EXPECT_LE(written.size(), 120u) << "one row drawn, not the whole window";
+  for (int row = 1; row <= 25; ++row) ExpectRowShows(row, row);
+  EXPECT_EQ(vt_.RowText(25), "bottom");
+  ExpectCursor(7, 25);
 }
 
-TEST_F(RenderTest, TheLastDrawingLeavesTheCursorOnAFreshLine) {
+TEST_F(RenderTest, TheLastDrawingLeavesTheCursorOnAFreshLineInTheTerminalsColours) {
   Put("one\r\ntwo");
   Render();
-  FinishTerminal(screen_, view_, sink_);
-  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[3;1H\x1b[J");
-  sink_.length = 0;
+  Finish();
+  ExpectCursor(1, 3);
+  EXPECT_EQ(vt_.At(1, 3).pen, VtPen{}) << "below the text, the terminal's own colours";
   MoveScreenCursor(screen_, 1, 25);
   Put("last");
   Render();
-  FinishTerminal(screen_, view_, sink_);
-  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[25;1H\r\n\x1b[J");
+  Finish();
+  EXPECT_EQ(vt_.scrolled(), 1) << "on the last row a line feed makes the fresh line";
+  EXPECT_EQ(vt_.RowText(24), "last");
+  ExpectCursor(1, 25);
+  EXPECT_EQ(vt_.At(1, 25).pen, VtPen{});
 }
 
 TEST_F(RenderTest, AShorterTerminalShowsTheRowsThatEndWithTheCursorsRow) {
   for (int row = 1; row <= 20; ++row) Put("row " + std::to_string(row) + (row < 20 ? "\r\n" : ""));
   Render();
-  view_.rows = 10;
-  view_.known = false;  // a new size: drawn afresh
-  std::string written = Render();
-  EXPECT_TRUE(written.starts_with(Normal + "\x1b[H\x1b[2Jrow 11 ")) << written;
-  EXPECT_EQ(view_.shown[9][5].glyph, '0') << "row 20 on the terminal's last row";
-  EXPECT_TRUE(written.ends_with(" \x1b[10;7H")) << "the cursor after \"row 20\"";
+  UseTerminal(80, 10);
+  Render();
+  for (int row = 1; row <= 10; ++row) ExpectRowShows(row, row + 10);
+  EXPECT_EQ(vt_.RowText(10), "row 20");
+  ExpectCursor(7, 10);
   // The cursor goes on down: the terminal scrolls with it.
   Put("\r\nrow 21");
-  EXPECT_EQ(Render(), "\x1b[10;1H\r\nrow 21" + std::string(74, ' ') + "\x1b[10;7H");
-  sink_.length = 0;
-  FinishTerminal(screen_, view_, sink_);
-  EXPECT_EQ(std::string(sink_.bytes, sink_.length), "\x1b[0m\x1b[10;1H\r\n\x1b[J");
+  Render();
+  EXPECT_EQ(vt_.scrolled(), 1);
+  for (int row = 1; row <= 10; ++row) ExpectRowShows(row, row + 11);
+  ExpectCursor(7, 10);
+  Finish();
+  EXPECT_EQ(vt_.RowText(9), "row 21");
+  ExpectCursor(1, 10);
+}
+
+// A terminal taller than the model shows the model's rows at its top; when
+// the model scrolls at its last row, the terminal shows its rows again
+// there, with the rows below left blank.
+TEST_F(RenderTest, ATallerTerminalShowsTheModelAtItsTopThroughScrolls) {
+  UseTerminal(80, 30);
+  for (int line = 1; line <= 27; ++line) {
+    Put("line " + std::to_string(line) + "\r\n");
+    Render();
+  }
+  for (int row = 1; row <= 25; ++row) ExpectRowShows(row, row);
+  EXPECT_EQ(vt_.RowText(24), "line 27");
+  for (int row = 26; row <= 30; ++row) EXPECT_EQ(vt_.RowText(row), "") << row;
+  ExpectCursor(1, 25);
+  Put("end");
+  Render();
+  Finish();
+  ExpectCursor(1, 26);  // the fresh line: the row below the model's last
 }
 
 TEST(Transcript, RowsAreUtf8LinesWithTrailingBlanksTrimmed) {

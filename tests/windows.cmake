@@ -27,6 +27,7 @@ set_tests_properties(wineserver_stop PROPERTIES FIXTURES_CLEANUP wine)
 add_library(quill_test_support STATIC
   support/temp_dir.cc
   support/board_files.cc
+  support/vt_terminal.cc
 )
 target_link_libraries(quill_test_support PUBLIC quill quill_process_exit GTest::gtest)
 
