@@ -75,5 +75,57 @@ TEST_F(Faults, ABreakThatArrivesWithTheEndOfStandardInputIsActedOnBeforeTheNextA
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Standard input"));
 }
 
+// Another program made standard input non-blocking (the O_NONBLOCK of a
+// pipe's reader that a parent shares): a read before the writer gives
+// anything answers EAGAIN. The run waits for the bytes, spending no
+// processor time on the wait, and neither fails with 162 nor loses them.
+TEST_F(Faults, ANonBlockingStandardInputIsWaitedForNeverSpunOn) {
+  if (std::system("python3 -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs python3";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "From a pipe"}}));
+  // The writer is held by the shell, so the pipe never ends; the bytes come
+  // a second after the program starts, and end the text with 0x1A. The
+  // program's processor time is its own, from wait4.
+  const ProgramRun run =
+      RunShell(board_.path(),
+               "mkfifo in; exec 3<>in; ( sleep 1; printf 'late\\032' >&3 ) & "
+               "python3 -c 'import fcntl, os, sys\n"
+               "fcntl.fcntl(0, fcntl.F_SETFL, fcntl.fcntl(0, fcntl.F_GETFL) | os.O_NONBLOCK)\n"
+               "pid = os.fork()\n"
+               "if pid == 0: os.execv(sys.argv[1], [sys.argv[1]])\n"
+               "_, status, usage = os.wait4(pid, 0)\n"
+               "open(\"cpu\", \"w\").write(\"%.3f\" % (usage.ru_utime + usage.ru_stime))\n"
+               "sys.exit(os.waitstatus_to_exitcode(status))' \"$PROGRAM\" < in");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "first area\r\n" + Heading("From a pipe") + "late");
+  // (An emulated program's processor time is mostly the emulator's own.)
+  if (!ProgramIsEmulated) {
+    EXPECT_LT(std::stod(board_.Read("cpu")), 0.5) << "the second's wait was spun on";
+  }
+}
+
+// A read of standard input that answers EAGAIN (a non-blocking descriptor
+// whose bytes another reader took first) is no error: it is waited on and
+// read again.
+TEST_F(Faults, AReadOfStandardInputThatAnswersEagainIsReadAgain) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"", "Standard input"}}));
+  board_.Write("input", "abc");
+  // Which read is the first of standard input, then that read failed.
+  const std::string readInput = "ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=read ";
+  const ProgramRun traced =
+      RunShell(board_.path(), readInput +
+                                  "-o trace.out \"$PROGRAM\" < input >/dev/null; "
+                                  "grep -n '^read(0,' trace.out | head -1");
+  const std::size_t colon = traced.output.find(':');
+  ASSERT_NE(colon, std::string::npos) << "standard input was read: " << traced.output;
+  const ProgramRun run =
+      RunShell(board_.path(), readInput + "-o /dev/null -e inject=read:error=EAGAIN:when=" +
+                                  traced.output.substr(0, colon) + " \"$PROGRAM\" < input");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "first area\r\n" + Heading("Standard input") + "abc");
+}
+
 }  // namespace
 }  // namespace quill::testing
