@@ -12,10 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "runtime/dos_error.h"
 
 #include "tests/support/board_files.h"
 #include "tests/support/process_state.h"
+#include "tests/support/pty_program.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_expect.h"
@@ -247,6 +250,33 @@ TEST_F(TypedListing, ATerminalMadeNonBlockingCanBeTypedOn) {
   session.SendKeys("C-z");
   ASSERT_EQ(session.WaitForExit(), 0);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "hi\r\n");
+}
+
+// A cursor key's bytes that come apart (a slow link, a busy terminal): the
+// rest of the sequence 20 ms behind its Escape is still the key, dropped
+// whole, where a lone Escape would ring and "[A" be typed. Written straight
+// to a pseudo-terminal of the test's own, with the gap between the writes.
+TEST_F(TypedListing, AnEscapeWhoseSequenceFollowsWithinTheWaitIsStillACursorKey) {
+  PtyProgram terminal(board_.path(), "exec \"$PROGRAM\"");
+  for (int waitedMs = 0; waitedMs < 10000; waitedMs += 20) {
+    terminal.Drain(20, 20);
+    if (terminal.output().find("Adding  to pcbfiles.lst") != std::string::npos) break;
+  }
+  ASSERT_TRUE(WaitForProcessState(terminal.pid(), [](char state) { return state == 'S'; }));
+  const auto type = [&](const std::string& bytes, int thenMs) {
+    ASSERT_EQ(write(terminal.master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(thenMs));
+  };
+  type("ab", 50);
+  type("\x1b", 20);
+  type("[A", 50);
+  type("c\r", 50);
+  type("\x1a", 0);
+  ASSERT_EQ(terminal.WaitForExit(10000), 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "abc\r\n");
+  terminal.Drain(50, 1000);
+  EXPECT_EQ(terminal.output().find('\a'), std::string::npos) << "a bell: the Escape was alone";
 }
 
 // Standard input is the keyboard while it is the terminal, wherever standard
