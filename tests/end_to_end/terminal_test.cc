@@ -55,6 +55,27 @@ TEST_F(Terminal, TwoAreasThenTheClosingLinesAndTheAnimation) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Area A") + "a\r\n" + Heading("Area B") + "b\r\n");
 }
 
+// Writes that a signal cuts short before they write anything (EINTR, here
+// injected into the run's first writes, the terminal's among them) are
+// written again: the screen and the list are whole.
+TEST_F(Terminal, WritesCutShortBeforeTheyWriteAreWrittenAgain) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "Area A"}, {"b.lst", "Area B"}}));
+  board_.Write("a.lst", "a\r\n");
+  board_.Write("b.lst", "b\r\n");
+  TmuxSession session(board_.path(),
+                      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=write -e "
+                      "inject=write:error=EINTR:when=1..8 \"$PROGRAM\"");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  const TerminalCapture screen = session.Capture();
+  ExpectText(screen, 1, 1, U"Adding a.lst to pcbfiles.lst", White);
+  ExpectText(screen, 1, 2, U"Adding b.lst to pcbfiles.lst", White);
+  ExpectText(screen, 1, 3, U"Finished!  Wrote to pcbfiles.lst.", White);
+  EXPECT_EQ(screen.RowText(7), std::string(31, ' ') + "QUAB[VLX].[GOP]");
+  EXPECT_EQ(screen.cursorRow, 8);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Area A") + "a\r\n" + Heading("Area B") + "b\r\n");
+}
+
 TEST_F(Terminal, ThirtyAreasFillTheScreenAndTheAnimationKeepsItsLayoutAtTheBottom) {
   AreaList areas;
   for (int i = 1; i <= 30; ++i) areas.push_back({"area" + std::to_string(i) + ".lst", "Area"});
