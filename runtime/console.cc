@@ -231,7 +231,7 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   state.view.rows = state.screen.rows;
   state.sink.handle = handle;
   state.sink.error = DosError::None;
-  state.sink.stopWaitLeftMs = StopWaitMs;
+  ResetStopWait();
   state.sink.length = 0;
   console = TextFile{};
   console.output = &consoleDevice;
@@ -247,7 +247,6 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   state.echo.error = DosError::None;
   state.echo.length = 0;
   state.echo.stopSeen = false;
-  state.echo.stopWaitLeftMs = StopWaitMs;
   SetKeyEcho(&consoleEcho);
   if (mode == ConsoleMode::Terminal) {
     state.sink.handle = BeginTerminalSession(handle);

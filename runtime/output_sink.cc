@@ -7,6 +7,8 @@
 
 namespace quill {
 
+int stopWaitLeftMs = StopWaitMs;
+
 void SinkAppend(OutputSink& sink, const char* text, std::size_t length) {
   while (length > 0) {
     if (sink.error != DosError::None) return;
@@ -28,14 +30,14 @@ void SinkFlush(OutputSink& sink) {
     // that Ctrl-S stopped), but only for a bounded time in all, so that a
     // terminal that takes nothing never keeps the program from its end.
     if (StopRequested()) sink.stopSeen = true;
-    if (sink.stopSeen && !WaitUntilTerminalTakes(sink.handle, sink.stopWaitLeftMs)) {
+    if (sink.stopSeen && !WaitUntilTerminalTakes(sink.handle, stopWaitLeftMs)) {
       sink.error = DosError::HardwareFailure;
       break;
     }
     int noLimit = -1;
     const FileOutcome outcome =
         WriteTerminalBytes(sink.handle, sink.bytes + done, sink.length - done,
-                           sink.stopSeen ? sink.stopWaitLeftMs : noLimit);
+                           sink.stopSeen ? stopWaitLeftMs : noLimit);
     if (outcome.status == FileStatus::Done && outcome.count == 0) {
       // Nothing taken and no error: a device that takes nothing is as good
       // as failed, and waiting on it would never end.

@@ -14,16 +14,23 @@ namespace quill {
 /// nothing once a stop was requested.
 inline constexpr int StopWaitMs = 2000;
 
+/// What is left of StopWaitMs for the run: every sink's writes after a stop
+/// request spend it, so the end waits StopWaitMs in all however many
+/// terminals it writes to (the screen's and the keyboard's). Given back in
+/// full by ResetStopWait, as a run starts.
+extern int stopWaitLeftMs;
+inline void ResetStopWait() { stopWaitLeftMs = StopWaitMs; }
+
 /// Bytes on their way to a descriptor. The first failed write is kept in
 /// `error` and all later output is dropped, so a dead terminal or a closed
 /// pipe never blocks the program's end. Once a stop was requested, every
-/// write waits first for the terminal to take bytes, out of StopWaitMs in
-/// all: a terminal that takes nothing is given up on (HardwareFailure).
+/// write waits first for the terminal to take bytes, out of what is left of
+/// stopWaitLeftMs: a terminal that takes nothing is given up on
+/// (HardwareFailure).
 struct OutputSink {
   FileHandle handle = NoFileHandle;
   DosError error = DosError::None;  // the first failed write's
   bool stopSeen = false;            // a stop was requested: the writes wait bounded
-  int stopWaitLeftMs = StopWaitMs;  // what is left of that wait
   std::size_t length = 0;
   char bytes[16384] = {};
 };

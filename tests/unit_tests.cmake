@@ -4,6 +4,7 @@ set(QUILL_PORTABLE_UNIT_TESTS
   ../runtime/screen_test.cc
   ../runtime/text_file_test.cc
   ../runtime/terminal_output_test.cc
+  ../runtime/output_sink_test.cc
   ../runtime/console_test.cc
   ../app/area_config_test.cc
   ../app/master_list_test.cc
