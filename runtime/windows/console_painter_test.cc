@@ -173,6 +173,45 @@ TEST_F(WindowsConsole, ClearsScrollsAndAFreshLineErasesBelowInTheConsolesColours
   EXPECT_EQ(sink_.error, DosError::None);
 }
 
+// A scroll of several rows moves what the window shows by all of them; the
+// end on a full console scrolls once more before the prompt's fresh line;
+// and the console's own colours (not the DOS screen's) are given back.
+TEST_F(WindowsConsole, SeveralRowsScrollAtOnceAndTheEndGivesTheConsolesColoursBack) {
+  ASSERT_GE(rows_, 8);
+  ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x1E));
+  BeginConsoleDrawing(buffer_);
+  consolePainter.useAttribute(sink_, 0x07);
+  consolePainter.clear(sink_);
+  const char* names[] = {"row1", "row2", "row3", "row4"};
+  for (int row = 1; row <= 4; ++row) {
+    consolePainter.moveCursor(sink_, row, 1);
+    Paint(0x07, names[row - 1]);
+  }
+  consolePainter.moveCursor(sink_, rows_, 1);
+  Paint(0x4F, "bottom");
+  consolePainter.scrollUp(sink_, 3);
+  EXPECT_EQ(Text(1, 1, 4), L"row4");
+  EXPECT_EQ(Text(1, rows_ - 3, 6), L"bottom");
+  EXPECT_EQ(Cell(1, rows_ - 3).Attributes & 0xFF, 0x4F);
+  for (int row = rows_ - 2; row <= rows_; ++row) EXPECT_EQ(Text(1, row, 6), L"      ") << row;
+  // The screen's last row in use is the window's last: the fresh line
+  // scrolls it up first.
+  consolePainter.moveCursor(sink_, rows_, 1);
+  Paint(0x07, "last");
+  consolePainter.freshLine(sink_, rows_, true);
+  consolePainter.show(sink_);
+  EXPECT_EQ(Text(1, rows_ - 1, 4), L"last");
+  EXPECT_EQ(Text(1, rows_ - 4, 6), L"bottom");
+  EXPECT_EQ(Cell(1, rows_).Attributes & 0xFF, 0x1E) << "the prompt's row in the console's colours";
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
+  EXPECT_EQ(information.dwCursorPosition.Y, rows_ - 1);
+  EXPECT_EQ(EndConsoleDrawing(), 0u);
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
+  EXPECT_EQ(information.wAttributes & 0xFF, 0x1E) << "the console's own colours back";
+  EXPECT_EQ(sink_.error, DosError::None);
+}
+
 // Scrolling the window back (conhost's mouse wheel) during a run is no new
 // size: the screen is not painted over the scrollback. A new size is.
 TEST_F(WindowsConsole, AWindowScrolledBackKeepsTheScreenWhereItIs) {
