@@ -111,6 +111,27 @@ TEST_F(WindowsFiles, ANameWhoseFullPathIsTooLongForMaxPathIsOpenedAsALiteralFull
   std::filesystem::current_path(board_.path());
 }
 
+// The prefix from the length on that Windows' MAX_PATH refuses: 248 and up
+// (a directory's limit, and a file's from 260 with its NUL), never below.
+TEST_F(WindowsFiles, TheLiteralPrefixStartsAtAFullPathOf248Characters) {
+  std::filesystem::path deep = std::filesystem::current_path();
+  while (deep.wstring().size() < 190) deep /= std::wstring(30, L'p');
+  std::filesystem::create_directories(deep);
+  std::filesystem::current_path(deep);
+  const std::size_t base = deep.wstring().size() + 1;  // the directory and its backslash
+  for (const std::size_t fullLength : {std::size_t{247}, std::size_t{248}, std::size_t{259}}) {
+    const std::string name(fullLength - base, 'n');
+    WideName wide;
+    ASSERT_TRUE(ToWideName(name.c_str(), wide)) << fullLength;
+    const std::wstring full = deep.wstring() + L"\\" + std::wstring(name.begin(), name.end());
+    ASSERT_EQ(full.size(), fullLength);
+    EXPECT_EQ(std::wstring(wide.text),
+              fullLength < 248 ? std::wstring(name.begin(), name.end()) : L"\\\\?\\" + full)
+        << "a full path of " << fullLength << " characters";
+  }
+  std::filesystem::current_path(board_.path());
+}
+
 TEST_F(WindowsFiles, SameFileIsFoundThroughAnyNameAndLockedFilesAreDenied) {
   TextFile list;
   CreateWrite(list, "pcbfiles.lst");
