@@ -309,3 +309,22 @@ def case_close_and_shutdown(board):
         expect_equal(read(board, "pcbfiles.lst"),
                      heading(b"A") + b"first area\r\n" + heading(b"From a pipe"),
                      f"{event}: the list as far as it got")
+
+
+def case_list_flush_fails(board):
+    # The list's buffers are written out at its close (FlushFileBuffers): a
+    # file on a share fails late, where nobody would hear it. A flush that
+    # fails (fsync under Wine, failed with EIO by strace) is the close's
+    # error, 0003:000C, never an exit code of 0.
+    write(board, "pcbfile.cfg", config_for([(b"a.lst", b"A")]))
+    write(board, "a.lst", b"first\r\n")
+    completed = subprocess.run(
+        ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync,fdatasync", "-e",
+         "inject=fsync,fdatasync:error=EIO", ARGS.wine, ARGS.program],
+        cwd=board, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        timeout=60)
+    output = completed.stdout
+    expect(b"at 0003:000C." in output, f"the close's runtime error line: {output!r}")
+    number = runtime_error_number(output)
+    expect(number != 0, "an error number")
+    expect_equal(completed.returncode, number, "exit code")

@@ -40,6 +40,7 @@ CASES = {
     "list_is_a_listing": batch_cases.case_list_is_a_listing,
     "list_held_by_a_reader": batch_cases.case_list_held_by_a_reader,
     "close_and_shutdown": batch_cases.case_close_and_shutdown,
+    "list_flush_fails": batch_cases.case_list_flush_fails,
     "console_closed": console_cases.case_console_closed,
     "break_during_animation": console_cases.case_break_during_animation,
     "zip": batch_cases.case_zip,
