@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runtime/cp437.h"
+#include "runtime/key_decoder.h"
 #include "runtime/terminal.h"
 
 namespace quill {
@@ -11,36 +12,17 @@ namespace {
 
 constexpr std::uint32_t MaxTypedLine = 126;   // as DOS: 127 bytes with the CR
 constexpr std::uint8_t EndOfInputKey = 0x04;  // Ctrl-D
-constexpr std::uint8_t EscapeKey = 0x1B;
 // How long the bytes of a cursor or function key's sequence may trail its
 // ESC: a terminal sends them at once, and a lone Escape key has none.
 constexpr int EscapeSequenceWaitMs = 100;
-
-// Where the bytes from the terminal stand: in a key of their own, in a
-// terminal's escape sequence (an extended key, which DOS never stores), in a
-// string a terminal sends (an answer to a query, a paste tool's: dropped
-// whole), or in a UTF-8 character.
-enum class KeyState : std::uint8_t {
-  Plain,
-  Escape,           // after ESC: '[' starts a CSI, 'O' an SS3, ']' 'P' '_' '^' 'X' a string
-  ControlSequence,  // CSI: parameters up to a final byte 0x40-0x7E
-  SingleShift,      // SS3: one more byte
-  TerminalString,   // OSC, DCS, APC, PM or SOS: up to BEL or ST (ESC '\')
-  StringEscape,     // ESC inside such a string
-};
 
 struct TypedLine {
   std::uint8_t bytes[MaxTypedLine + 2] = {};
   std::uint32_t length = 0;
   std::uint32_t given = 0;  // bytes of the complete line already read
   bool complete = false;
-  bool ended = false;          // Ctrl-D, or the terminal has no more to give
-  bool escapeWaiting = false;  // an ESC came: whether bytes follow it is still to be seen
-  KeyState keyState = KeyState::Plain;
-  char32_t character = 0;      // a UTF-8 character being put together
-  char32_t smallest = 0;       // the smallest character its length may stand for
-  int continuationsLeft = 0;   // its bytes still to come
-  bool dropCharacter = false;  // it follows an ESC (Alt held): not stored
+  bool ended = false;  // Ctrl-D, or the terminal has no more to give
+  KeyDecoder decoder;  // the terminal's bytes on their way to keys
 };
 TypedLine typed;
 
@@ -109,125 +91,30 @@ void TakeKey(std::uint8_t key) {
 // A character beyond ASCII: stored as its code page 437 byte, refused when
 // it is no character (a surrogate), code page 437 has none, or only a
 // control byte (0x0D is ♪, but stored it would end a line the screen does
-// not end). `wellFormed` is false for an overlong UTF-8 form.
-void TakeCharacter(char32_t character, bool wellFormed = true) {
+// not end).
+void TakeCharacter(char32_t character) {
   std::uint8_t byte = 0;
-  wellFormed = wellFormed && character <= 0x10FFFF && (character < 0xD800 || character > 0xDFFF);
-  if (wellFormed && Cp437FromUnicode(character, byte) && IsShownByte(byte)) {
+  if (IsCharacter(character) && Cp437FromUnicode(character, byte) && IsShownByte(byte)) {
     StoreKey(byte);
   } else {
     RefuseKey();
   }
 }
 
-// A byte that starts a UTF-8 character of more than one byte: how many
-// follow it, 0 for a byte that starts none; `smallest` is the least
-// character of that length (a smaller one is an overlong form, no character).
-int ContinuationsAfter(std::uint8_t lead, char32_t& bits, char32_t& smallest) {
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    bits = lead & 0x1F;
-    smallest = 0x80;
-    return 1;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    bits = lead & 0x0F;
-    smallest = 0x800;
-    return 2;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    bits = lead & 0x07;
-    smallest = 0x10000;
-    return 3;
-  }
-  return 0;
-}
-
-void StartCharacter(std::uint8_t lead, bool drop) {
-  typed.continuationsLeft = ContinuationsAfter(lead, typed.character, typed.smallest);
-  typed.dropCharacter = drop;
-  if (typed.continuationsLeft == 0 && !drop) RefuseKey();
-}
-
-bool IsControlKey(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
-
-void TakeByte(std::uint8_t byte);
-
-// The byte after an ESC that came with more bytes behind it.
-void TakeEscaped(std::uint8_t byte) {
-  typed.keyState = KeyState::Plain;
-  if (IsControlKey(byte)) {
-    // A lone Escape key, then a control key of its own (Enter, Ctrl-D,
-    // Backspace, another Escape): the Escape is refused, the key taken.
-    RefuseKey();
-    TakeByte(byte);
-  } else if (byte == '[') {
-    typed.keyState = KeyState::ControlSequence;
-  } else if (byte == 'O') {
-    typed.keyState = KeyState::SingleShift;
-  } else if (byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X') {
-    typed.keyState = KeyState::TerminalString;
-  } else if (byte >= 0x80) {
-    StartCharacter(byte, true);  // ESC and one key (Alt held): dropped, a whole character
-  }
-  // Anything else: Alt and a key, dropped together.
-}
-
-// A byte of a terminal string: dropped, up to its end. The keys that end a
-// line or the input are never swallowed: they end the string and act.
-void TakeStringByte(std::uint8_t byte) {
-  if (byte == 0x07 || byte == 0x18) {
-    typed.keyState = KeyState::Plain;  // BEL ends it, CAN cancels it
-  } else if (byte == EscapeKey) {
-    typed.keyState = KeyState::StringEscape;
-  } else if (byte == '\r' || byte == '\n' || byte == EndOfInputKey || byte == EndOfTextByte) {
-    typed.keyState = KeyState::Plain;
-    TakeKey(byte);
-  }
-}
-
-// One byte from the terminal, in the state the bytes before it left.
-void TakeByte(std::uint8_t byte) {
-  switch (typed.keyState) {
-    case KeyState::Escape:
-      TakeEscaped(byte);
-      return;
-    case KeyState::ControlSequence:
-      if (byte >= 0x20 && byte <= 0x3F) return;  // parameters and intermediates
-      typed.keyState = KeyState::Plain;
-      if (byte >= 0x40 && byte <= 0x7E) return;  // the final byte
-      break;                                     // broken off: the byte is a key
-    case KeyState::SingleShift:
-      typed.keyState = KeyState::Plain;
-      if (!IsControlKey(byte)) return;
-      break;  // broken off by a control key: the key acts
-    case KeyState::TerminalString:
-      TakeStringByte(byte);
-      return;
-    case KeyState::StringEscape:
-      typed.keyState = KeyState::Plain;
-      if (byte != '\\') TakeEscaped(byte);  // ST ends the string; else a new sequence
-      return;
-    case KeyState::Plain:
-      break;
-  }
-  if (typed.continuationsLeft > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      typed.character = (typed.character << 6) | (byte & 0x3Fu);
-      if (--typed.continuationsLeft == 0 && !typed.dropCharacter) {
-        TakeCharacter(typed.character, typed.character >= typed.smallest);
-      }
-      return;
+void TakeDecoded(const DecodedKeys& decoded) {
+  for (int i = 0; i < decoded.count; ++i) {
+    const DecodedKey& key = decoded.keys[i];
+    switch (key.kind) {
+      case KeyKind::Byte:
+        TakeKey(static_cast<std::uint8_t>(key.value));
+        break;
+      case KeyKind::Character:
+        TakeCharacter(key.value);
+        break;
+      case KeyKind::Refused:
+        RefuseKey();
+        break;
     }
-    // A character broken off; the byte is a key of its own.
-    typed.continuationsLeft = 0;
-    if (!typed.dropCharacter) RefuseKey();
-  }
-  if (byte >= 0x80) {
-    StartCharacter(byte, false);
-  } else if (byte == EscapeKey) {
-    typed.escapeWaiting = true;  // ReadTypedInput waits for what may follow it
-  } else {
-    TakeKey(byte);
   }
 }
 
@@ -237,7 +124,7 @@ void TakeTerminalKey(const TerminalKey& key) {
   if (key.wholeCharacter && key.value >= 0x80) {
     TakeCharacter(key.value);
   } else {
-    TakeByte(static_cast<std::uint8_t>(key.value));
+    TakeDecoded(DecodeKeyByte(typed.decoder, static_cast<std::uint8_t>(key.value)));
   }
 }
 
@@ -256,18 +143,13 @@ FileOutcome ReadTypedInput(std::uint8_t* bytes, std::uint32_t capacity) {
       return {FileStatus::Done, DosError::None, count};
     }
     if (typed.ended) return {};
-    if (typed.escapeWaiting) {
+    if (typed.decoder.escapeWaiting) {
       // A request that cuts the wait short is acted on first; the wait is
       // then made again.
       const FileStatus waiting = TerminalKeyWaiting(StandardInputHandle(), EscapeSequenceWaitMs);
       if (waiting == FileStatus::Interrupted) return {FileStatus::Interrupted, DosError::None, 0};
       // An ESC with the bytes of a sequence behind it, or a lone Escape key.
-      typed.escapeWaiting = false;
-      if (waiting == FileStatus::Done) {
-        typed.keyState = KeyState::Escape;
-      } else {
-        RefuseKey();
-      }
+      TakeDecoded(EndEscape(typed.decoder, waiting == FileStatus::Done));
       continue;
     }
     TerminalKey key;

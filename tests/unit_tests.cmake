@@ -2,6 +2,7 @@
 # system's test list adds its seam's own.
 set(QUILL_PORTABLE_UNIT_TESTS
   ../runtime/screen_test.cc
+  ../runtime/key_decoder_test.cc
   ../runtime/text_file_test.cc
   ../runtime/terminal_output_test.cc
   ../runtime/output_sink_test.cc
