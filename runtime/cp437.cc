@@ -278,17 +278,9 @@ constexpr std::array<GlyphUtf8, 256> MakeGlyphUtf8() {
   for (int glyph = 0; glyph < 256; ++glyph) {
     const char32_t point = cp437ToUnicode[glyph];
     GlyphUtf8& form = forms[static_cast<std::size_t>(glyph)];
-    if (point < 0x80) {
-      form = {1, {static_cast<char>(point), 0, 0}};
-    } else if (point < 0x800) {
-      form = {
-          2, {static_cast<char>(0xC0 | (point >> 6)), static_cast<char>(0x80 | (point & 0x3F)), 0}};
-    } else {
-      form = {
-          3,
-          {static_cast<char>(0xE0 | (point >> 12)), static_cast<char>(0x80 | ((point >> 6) & 0x3F)),
-           static_cast<char>(0x80 | (point & 0x3F))}};
-    }
+    char bytes[MaxUtf8Length] = {};
+    form.length = static_cast<std::uint8_t>(EncodeUtf8(point, bytes));
+    for (int i = 0; i < MaxGlyphUtf8Length; ++i) form.bytes[i] = bytes[i];
   }
   return forms;
 }

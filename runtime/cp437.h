@@ -35,8 +35,30 @@ inline constexpr int MaxUtf8Length = 4;
 
 /// Writes the UTF-8 form of `codePoint` to `out` (room for MaxUtf8Length
 /// bytes; MaxGlyphUtf8Length for a glyph, which lies in the Basic
-/// Multilingual Plane) and returns its length.
-int EncodeUtf8(char32_t codePoint, char* out);
+/// Multilingual Plane) and returns its length. The one encoder: the glyph
+/// table above is made with it at compile time.
+constexpr int EncodeUtf8(char32_t codePoint, char* out) {
+  if (codePoint < 0x80) {
+    out[0] = static_cast<char>(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+    out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+  out[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return 4;
+}
 
 /// The code page 437 byte that shows `character` (the table's other
 /// direction; below 0x80 the byte is the character itself); false for a

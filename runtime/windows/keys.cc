@@ -12,6 +12,7 @@
 #include "runtime/windows/control_events.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
+#include "runtime/windows/utf16.h"
 
 namespace quill {
 
@@ -121,11 +122,9 @@ FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   }
   char32_t character = units[0];
   // A character beyond the Basic Multilingual Plane comes as two halves.
-  if (units[0] >= 0xD800 && units[0] <= 0xDBFF &&
-      ReadConsoleW(ToHandle(handle), units + 1, 1, &count, nullptr) && count == 1 &&
-      units[1] >= 0xDC00 && units[1] <= 0xDFFF) {
-    character = 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) +
-                (static_cast<char32_t>(units[1]) - 0xDC00);
+  if (IsLeadSurrogate(units[0]) && ReadConsoleW(ToHandle(handle), units + 1, 1, &count, nullptr) &&
+      count == 1 && IsTrailSurrogate(units[1])) {
+    character = FromSurrogates(units[0], units[1]);
   }
   key = TerminalKey{character, true};
   return {FileStatus::Done, DosError::None, 1};
@@ -163,11 +162,14 @@ FileOutcome ReadConsoleLine(HANDLE console, void* bytes, std::uint32_t capacity)
   std::uint32_t length = 0;
   int refused = 0;
   for (DWORD i = 0; i < count; ++i) {
-    const wchar_t unit = units[i];
-    if (unit >= 0xDC00 && unit <= 0xDFFF) continue;  // the second half of a pair
+    char32_t character = units[i];
+    if (IsLeadSurrogate(character) && i + 1 < count && IsTrailSurrogate(units[i + 1])) {
+      character = FromSurrogates(character, units[++i]);
+    }
+    // (Code page 437 has no half of a pair, nor a character beyond the
+    // Basic Multilingual Plane: both are refused.)
     std::uint8_t byte = 0;
-    const bool single = unit < 0xD800 || unit > 0xDBFF;
-    if (single && Cp437FromUnicode(unit, byte)) {
+    if (Cp437FromUnicode(character, byte)) {
       out[length++] = byte;
     } else {
       ++refused;
