@@ -81,7 +81,7 @@ void CopyTextRun(TextFile& from, TextFile& to) {
     CopyWithinBlock(to.buffer + to.position, start, part);
     to.position += part;
     from.position += part;
-    if (to.position < TextBufferSize || !NoStopRequested()) return;
+    if (to.position < TextBufferSize || !GoOnUnlessStopRequested()) return;
     WriteBuffer(to, TextBufferSize);
     count -= part;
     if (count == 0 || pendingIoResult != DosError::None) return;

@@ -8,7 +8,6 @@
 
 namespace quill {
 
-DosError pendingIoResult = DosError::None;
 
 namespace {
 
@@ -84,13 +83,6 @@ bool OpenThroughSeam(TextFile& file, const char* path,
 }
 
 }  // namespace
-
-bool NoStopRequested() {
-  if (!StopRequested()) [[likely]]
-    return true;
-  SetIoError(DosError::StopRequested);
-  return false;
-}
 
 void CopyName(ByteView name, char (&path)[MaxFileNameLength + 1]) {
   std::size_t length = 0;
@@ -216,21 +208,6 @@ void CloseText(TextFile& file) {
 }
 
 void SetStandardInputDevice(const InputDevice* device) { standardInputDevice = device; }
-
-void SetInterruptedWaitHook(void (*hook)()) { interruptedWaitHook = hook; }
-
-void (*interruptedWaitHook)() = nullptr;
-
-void SetIoError(DosError error) {
-  if (pendingIoResult == DosError::None) pendingIoResult = error;
-}
-
-DosError TakeIoResult() {
-  if (pendingIoResult == DosError::StopRequested) return DosError::None;
-  const DosError result = pendingIoResult;
-  pendingIoResult = DosError::None;
-  return result;
-}
 
 void FlushFilesOpenForWriting() {
   for (TextFile*& slot : filesOpenForWriting) {

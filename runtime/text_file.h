@@ -9,6 +9,7 @@
 #include "runtime/byte_string.h"
 #include "runtime/dos_error.h"
 #include "runtime/files.h"
+#include "runtime/io_result.h"
 
 namespace quill {
 
@@ -50,22 +51,12 @@ struct TextFile {
   std::uint8_t buffer[TextBufferSize] = {};
 };
 
-/// The error of the first failed operation, DosError::None when none is
-/// pending; set through SetIoError, which keeps the first.
-/// While one is pending, reads and writes do nothing.
-extern DosError pendingIoResult;
-
 /// Prepares the file services: a write to a closed pipe or past the file size
 /// limit becomes an error number instead of a deadly signal.
 void StartTextFiles();
 
 /// Lets standard input read from `device` (nullptr: from its descriptor).
 void SetStandardInputDevice(const InputDevice* device);
-
-/// Called when a wait of a file (an open, a read, a write) was cut short by a
-/// signal and is about to be repeated: the console draws a terminal again
-/// that came back from a stop or changed its size.
-void SetInterruptedWaitHook(void (*hook)());
 
 /// Opens an existing file for reading. The first 79 bytes of `name` are used,
 /// a NUL ends it early, and an empty name stands for standard input.
@@ -88,15 +79,6 @@ void CutText(TextFile& file);
 /// Writes out the buffer of a file open for writing, then closes it; standard
 /// input and output stay open.
 void CloseText(TextFile& file);
-
-/// Leaves `error` pending, unless an earlier error already is: the first
-/// failure is the one reported.
-void SetIoError(DosError error);
-
-/// The pending error, which is cleared. A stop request is no error to
-/// take: it stays pending, for the end of the program to act on, and
-/// DosError::None is returned.
-DosError TakeIoResult();
 
 /// Reads the bytes up to the next CR, 0x1A or end of text into `destination`,
 /// keeping at most `maxLength` of them, then skips the rest of the line

@@ -6,33 +6,10 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "runtime/io_result.h"
 #include "runtime/text_file.h"
 
 namespace quill {
-
-/// A recorded break or ending signal stops the transfers: the stop is left
-/// pending as the I/O error, for the end of the program to act on, and the
-/// answer is false. Asked at every block transfer, as DOS does with BREAK ON
-/// (a copy that never ends can still be ended), and before an interrupted
-/// call is repeated.
-bool NoStopRequested();
-
-/// Called before an interrupted wait is repeated (SetInterruptedWaitHook).
-extern void (*interruptedWaitHook)();
-
-/// Makes a system call through the files seam, repeated when a signal cut it
-/// short; a terminal back from a stop is drawn again meanwhile (the drawing
-/// may itself be cut short by the break, so the stop is looked at after it).
-/// Interrupted comes back only when the program is to stop.
-template <typename Call>
-FileOutcome RepeatedWhileInterrupted(Call call) {
-  for (;;) {
-    const FileOutcome outcome = call();
-    if (outcome.status != FileStatus::Interrupted) return outcome;
-    if (interruptedWaitHook != nullptr) interruptedWaitHook();
-    if (!NoStopRequested()) return outcome;
-  }
-}
 
 /// The name as the operating system takes it: at most 79 bytes, ended early
 /// by a NUL.

@@ -35,7 +35,7 @@ bool Refill(TextFile& file) {
                                              : DosError::FileNotOpenForInput);
     return false;
   }
-  if (file.physicalEnd || !NoStopRequested()) return false;
+  if (file.physicalEnd || !GoOnUnlessStopRequested()) return false;
   const FileOutcome outcome = RepeatedWhileInterrupted([&file] { return ReadBlock(file); });
   if (outcome.status == FileStatus::Interrupted) return false;
   file.position = 0;
@@ -49,7 +49,7 @@ bool Refill(TextFile& file) {
     file.physicalEnd = true;
     // A break that came with the end (the writer of a pipe ended by the
     // same key) is acted on now, not after the next stage has been drawn.
-    NoStopRequested();
+    GoOnUnlessStopRequested();
   }
   return outcome.count > 0;
 }

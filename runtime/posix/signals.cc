@@ -7,7 +7,7 @@
 #include <csignal>
 
 #include "runtime/posix/blocking_call.h"
-#include "runtime/posix/terminal_session.h"
+#include "runtime/posix/session_signals.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
 
@@ -30,6 +30,17 @@ constexpr int endingSignals[] = {
 // Signals of a fault in the program itself: the process cannot go on to a
 // safe point, so their handler restores the terminal at once and dies.
 constexpr int faultSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+// What the session's handlers do to its terminal (none outside a session).
+SessionActions sessionActions;
+
+void LeaveTerminalTidy() {
+  if (sessionActions.leaveTidy != nullptr) sessionActions.leaveTidy();
+}
+
+void ResumeTerminalSession() {
+  if (sessionActions.resume != nullptr) sessionActions.resume();
+}
 
 // Each request cuts a blocking call short, so that it is acted on at once.
 void OnBreak(int) {
@@ -156,7 +167,8 @@ void InstallSignalHandlers(bool endingSignalsToo) {
   MakeTimerForBlockingCalls();
 }
 
-void InstallSessionSignals() {
+void InstallSessionSignals(const SessionActions& actions) {
+  sessionActions = actions;
   // Without SA_RESTART, SIGTSTP's as SIGCONT's: the program is stopped and
   // continued inside the stop's handler, so a wait (a read, the open of a
   // FIFO, a pause) must come back from that handler for the screen to be
@@ -172,6 +184,7 @@ void UninstallSessionSignals() {
   for (int signalNumber : faultSignals) Uninstall(signalNumber, OnFault);
   Uninstall(SIGCONT, OnRedraw);
   Uninstall(SIGWINCH, OnRedraw);
+  sessionActions = SessionActions{};
 }
 
 void DieOfSignal(int signalNumber) {

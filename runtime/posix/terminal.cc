@@ -18,7 +18,7 @@
 #include "runtime/posix/blocking_call.h"
 #include "runtime/posix/descriptor_wait.h"
 #include "runtime/posix/errno_table.h"
-#include "runtime/posix/terminal_session.h"
+#include "runtime/posix/session_signals.h"
 #include "runtime/stop_request.h"
 #include "runtime/system_painter.h"
 #include "runtime/terminal_restore.h"
@@ -28,20 +28,24 @@ namespace quill {
 
 namespace {
 
-// Everything below is read by signal handlers; it is written only while
-// those signals are blocked or before the handlers are installed.
-int terminalHandle = -1;
-// The terminal again, opened by the program itself and non-blocking: the
-// console writes through it, so that a terminal that takes nothing (Ctrl-S,
-// a pseudo-terminal nobody reads) never holds a write longer than its
-// caller waits. The shared descriptor stays blocking for every other
-// process on it. -1 where the terminal cannot be opened again (another
-// user's, no /proc): the shared descriptor is written, with a wait first.
-int privateWriter = -1;
-bool sessionActive = false;
-bool typedInputActive = false;
-bool haveSavedSettings = false;
-struct termios savedSettings {};
+// The terminal session. Read by signal handlers: written only while those
+// signals are blocked or before the handlers are installed.
+struct Session {
+  bool active = false;
+  int terminal = -1;
+  // The terminal again, opened by the program itself and non-blocking: the
+  // console writes through it, so that a terminal that takes nothing
+  // (Ctrl-S, a pseudo-terminal nobody reads) never holds a write longer
+  // than its caller waits. The shared descriptor stays blocking for every
+  // other process on it. -1 where the terminal cannot be opened again
+  // (another user's, no /proc): the shared descriptor is written, with a
+  // wait first.
+  int privateWriter = -1;
+  bool typedInput = false;
+  bool haveSavedSettings = false;
+  struct termios savedSettings {};
+};
+Session session;
 
 // How long a signal's restore waits, in all, for a terminal that takes
 // nothing: the time the end of a run waits after a stop request.
@@ -54,7 +58,7 @@ void WriteRestoreSequence() {
   const RestoreText restore = CurrentRestoreSequence();
   const char* text = restore.text;
   std::size_t length = restore.length;
-  const int target = privateWriter >= 0 ? privateWriter : terminalHandle;
+  const int target = session.privateWriter >= 0 ? session.privateWriter : session.terminal;
   int waitLeftMs = RestoreWaitMs;
   while (length > 0 && waitLeftMs > 0) {
     struct pollfd terminal {};
@@ -120,16 +124,16 @@ int OpenPrivateWriter(int descriptor) {
 }
 
 int SetSettings(const struct termios& settings) {
-  while (tcsetattr(terminalHandle, TCSANOW, &settings) != 0) {
+  while (tcsetattr(session.terminal, TCSANOW, &settings) != 0) {
     if (errno != EINTR) return errno;
   }
   return 0;
 }
 
-int RestoreSettings() { return haveSavedSettings ? SetSettings(savedSettings) : 0; }
+int RestoreSettings() { return session.haveSavedSettings ? SetSettings(session.savedSettings) : 0; }
 
 struct termios RunSettings() {
-  struct termios settings = savedSettings;
+  struct termios settings = session.savedSettings;
   settings.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
   return settings;
 }
@@ -145,65 +149,66 @@ struct termios TypedInputSettings() {
 }
 
 void ApplySessionSettings() {
-  if (!haveSavedSettings) return;
-  SetSettings(typedInputActive ? TypedInputSettings() : RunSettings());
+  if (!session.haveSavedSettings) return;
+  SetSettings(session.typedInput ? TypedInputSettings() : RunSettings());
 }
 
-}  // namespace
-
+// What the session's signal handlers do; signal-safe.
 void LeaveTerminalTidy() {
-  if (!sessionActive) return;
+  if (!session.active) return;
   WriteRestoreSequence();
   RestoreSettings();
 }
 
 void ResumeTerminalSession() {
-  if (sessionActive) ApplySessionSettings();
+  if (session.active) ApplySessionSettings();
 }
+
+}  // namespace
 
 FileHandle BeginTerminalSession(FileHandle handle) {
   SignalBlock block;
-  terminalHandle = static_cast<int>(handle);
-  privateWriter = OpenPrivateWriter(terminalHandle);
-  haveSavedSettings = tcgetattr(terminalHandle, &savedSettings) == 0;
+  session = Session{};
+  session.terminal = static_cast<int>(handle);
+  session.privateWriter = OpenPrivateWriter(session.terminal);
+  session.haveSavedSettings = tcgetattr(session.terminal, &session.savedSettings) == 0;
   ClearRestoreSequence();
-  sessionActive = true;
-  typedInputActive = false;
+  session.active = true;
   ApplySessionSettings();
-  InstallSessionSignals();
-  return privateWriter >= 0 ? privateWriter : handle;
+  InstallSessionSignals(SessionActions{LeaveTerminalTidy, ResumeTerminalSession});
+  return session.privateWriter >= 0 ? session.privateWriter : handle;
 }
 
 DosError EndTerminalSession() {
   SignalBlock block;
-  if (!sessionActive) return DosError::None;
-  typedInputActive = false;
+  if (!session.active) return DosError::None;
+  session.typedInput = false;
   const int restoreErrno = RestoreSettings();
   const DosError error =
       restoreErrno == 0 ? DosError::None : DosErrorFromErrno(restoreErrno, IoDirection::Write);
-  sessionActive = false;
+  session.active = false;
   UninstallSessionSignals();
-  if (privateWriter >= 0) close(privateWriter);
-  privateWriter = -1;
+  if (session.privateWriter >= 0) close(session.privateWriter);
+  session.privateWriter = -1;
   return error;
 }
 
 void BeginTypedInput() {
   SignalBlock block;
-  if (!sessionActive) return;
-  typedInputActive = true;
+  if (!session.active) return;
+  session.typedInput = true;
   ApplySessionSettings();
 }
 
 void EndTypedInput() {
   SignalBlock block;
-  if (!sessionActive || !typedInputActive) return;
-  typedInputActive = false;
+  if (!session.active || !session.typedInput) return;
+  session.typedInput = false;
   ApplySessionSettings();
 }
 
 void DiscardTypedKeys() {
-  if (terminalHandle >= 0 && isatty(terminalHandle)) tcflush(terminalHandle, TCIFLUSH);
+  if (session.terminal >= 0 && isatty(session.terminal)) tcflush(session.terminal, TCIFLUSH);
   if (isatty(STDIN_FILENO)) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 

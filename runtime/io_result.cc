@@ -1,0 +1,30 @@
+#include "runtime/io_result.h"
+
+#include "runtime/stop_request.h"
+
+namespace quill {
+
+DosError pendingIoResult = DosError::None;
+void (*interruptedWaitHook)() = nullptr;
+
+void SetIoError(DosError error) {
+  if (pendingIoResult == DosError::None) pendingIoResult = error;
+}
+
+DosError TakeIoResult() {
+  if (pendingIoResult == DosError::StopRequested) return DosError::None;
+  const DosError result = pendingIoResult;
+  pendingIoResult = DosError::None;
+  return result;
+}
+
+bool GoOnUnlessStopRequested() {
+  if (!StopRequested()) [[likely]]
+    return true;
+  SetIoError(DosError::StopRequested);
+  return false;
+}
+
+void SetInterruptedWaitHook(void (*hook)()) { interruptedWaitHook = hook; }
+
+}  // namespace quill
