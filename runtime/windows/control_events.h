@@ -1,6 +1,6 @@
-// What the Windows terminal seam's two files share: the console's control
-// handler and the event it sets (terminal.cc), on which the wait for a key
-// waits too (keys.cc).
+// The console's control events (control_events.cc): the handler and the
+// event it sets, on which a pause (terminal.cc) and the wait for a key
+// (keys.cc) wait too.
 #pragma once
 
 #include <windows.h>

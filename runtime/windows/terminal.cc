@@ -1,16 +1,14 @@
-// The terminal seam on Windows: the console's modes, its control events and
-// a monotonic clock. The screen is painted through console_painter.
+// The terminal seam on Windows: the console's modes, its size and its
+// writes, and a monotonic clock. The control events are in control_events.cc,
+// the screen is painted through console_painter.
 #include "runtime/terminal.h"
 
 #include <windows.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstring>
 
 #include "runtime/cp437.h"
 #include "runtime/made_at_start.h"
-#include "runtime/stop_request.h"
 #include "runtime/system_painter.h"
 #include "runtime/terminal_restore.h"
 #include "runtime/text_mode.h"
@@ -23,16 +21,7 @@
 
 namespace quill {
 
-HANDLE wakeEvent = nullptr;
-
 namespace {
-
-// How a process that a console event ended reports it (STATUS_CONTROL_C_EXIT).
-constexpr UINT ControlEventExitCode = 0xC000013A;
-
-// Set before the control handler is installed; read by it on its own thread.
-HANDLE mainThread = nullptr;  // whose waiting read the handler cancels
-std::atomic<bool> endingEventsToo = false;
 
 struct Session {
   bool active = false;
@@ -47,13 +36,6 @@ Session session;
 
 // Where a fault's last painting keeps its failure (nobody reads it).
 OutputSink faultSink = MadeAtStart<OutputSink>();
-
-// Wakes the main thread out of a pause or a read that waits, so that it
-// comes to its next safe point at once.
-void WakeMainThread() {
-  if (wakeEvent != nullptr) SetEvent(wakeEvent);
-  if (mainThread != nullptr) CancelSynchronousIo(mainThread);
-}
 
 DWORD RunInputMode() { return session.savedInputMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT); }
 
@@ -92,34 +74,6 @@ bool IsConsoleHandle(HANDLE handle) {
 }
 
 }  // namespace
-
-BOOL WINAPI OnControlEvent(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      breakRequested = 1;
-      WakeMainThread();
-      return TRUE;
-    case CTRL_LOGOFF_EVENT:
-      // Not handled: a handler that returns TRUE for it has the system end
-      // the process. Only a service's processes get it (interactive ones end
-      // with their session), when any user logs off, and a service's default
-      // handler does not end the process for it: the run goes on.
-      return FALSE;
-    case CTRL_CLOSE_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-      if (!endingEventsToo) return FALSE;
-      endingSignal = SIGTERM;
-      WakeMainThread();
-      // Returning would end the process at once; the main thread ends it
-      // once the list and the console are put right (Windows allows some
-      // seconds for that).
-      Sleep(INFINITE);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
 
 bool IsTerminal(FileHandle handle) { return IsConsoleHandle(ToHandle(handle)); }
 
@@ -190,24 +144,6 @@ bool SleepUntilUs(std::int64_t deadlineUs) {
   return true;
 }
 
-void InstallSignalHandlers(bool endingSignalsToo) {
-  endingEventsToo = endingSignalsToo;
-  // A parent that ignored Ctrl-C (`start /b`, some service wrappers) leaves
-  // the ignore to its children: the break key is the program's own.
-  static_cast<void>(SetConsoleCtrlHandler(nullptr, FALSE));
-  if (wakeEvent != nullptr) return;  // installed once for the process
-  // Without the event a pause sleeps through a break (SleepUntilUs), and
-  // without the thread's handle a waiting read is not cancelled: the break
-  // is then acted on at the next write. Without the handler Ctrl-C ends the
-  // process as Windows does for any console program; nothing better is left.
-  wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
-                       FALSE, DUPLICATE_SAME_ACCESS)) {
-    mainThread = nullptr;
-  }
-  static_cast<void>(SetConsoleCtrlHandler(OnControlEvent, TRUE));
-}
-
 // The console's writes never block as a stopped terminal's do.
 FileHandle BeginTerminalSession(FileHandle handle) {
   session = Session{};
@@ -251,10 +187,6 @@ void EndTypedInput() {
   session.typedInput = false;
   ApplyInputMode();
 }
-
-// The console's events are no signals: the process ends as Windows ends a
-// process that a console event ended.
-void DieOfSignal(int) { ::ExitProcess(ControlEventExitCode); }
 
 void DiscardTypedKeys() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
