@@ -182,7 +182,7 @@ void ConsoleEndStatement() {
   } else if (state.mode == ConsoleMode::Transcript) {
     SinkFlush(state.sink);
   }
-  if (StopRequested()) SetIoError(DosError::StopRequested);
+  if (StopRequested()) SetIoError(DosError::StopPending);
   if (state.sink.error != DosError::None) SetIoError(state.sink.error);
 }
 
@@ -295,7 +295,7 @@ void PauseMs(int delayMs) {
     RedrawIfRequested();
     // A break waits for the next write statement; an ending signal does not.
     if (endingSignal != 0) {
-      SetIoError(DosError::StopRequested);
+      SetIoError(DosError::StopPending);
       return;
     }
   }

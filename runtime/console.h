@@ -12,7 +12,7 @@ namespace quill {
 
 /// How the screen reaches standard output.
 enum class ConsoleMode : std::uint8_t {
-  Terminal,    // drawn with ANSI/VT sequences onto a terminal
+  Terminal,    // drawn onto a terminal by its painter (VT sequences, a console's cells)
   Transcript,  // plain UTF-8 lines: each row as it scrolls off, the rest at the end
   ModelOnly,   // nowhere: the model alone, for tests
 };

@@ -34,7 +34,7 @@ enum class DosError : std::uint16_t {
   // No error of the system: a break or an ending signal asked the program to
   // stop. Operations do nothing while it is pending, as after an error, and
   // the end of the program acts on it (at the next checked statement).
-  StopRequested = 255,
+  StopPending = 255,
 };
 
 /// What an operation was doing when the operating system refused it; a device

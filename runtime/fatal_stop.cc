@@ -74,10 +74,10 @@ void EndProgram(int code) {
   // A run that ends early (the break key) keeps what the list has received.
   FlushFilesOpenForWriting();
   const ConsoleClosing closing = CloseConsole();
-  if (closing.breakTaken) ExitProcess(255);
+  if (closing.breakTaken) EndProcess(255);
   // A transcript that could not be written is no complete run.
   if (code == 0 && closing.error != DosError::None) code = ErrorNumber(closing.error);
-  ExitProcess(code & 0xFF);
+  EndProcess(code & 0xFF);
 }
 
 void FatalStop(DosError error, StatementLocation where) {
@@ -88,11 +88,11 @@ void FatalStop(DosError error, StatementLocation where) {
   programEnding = true;
   FlushFilesOpenForWriting();
   const ConsoleClosing closing = CloseConsole();
-  if (closing.breakTaken) ExitProcess(255);
+  if (closing.breakTaken) EndProcess(255);
   char line[40];
   const std::size_t length = FormatRuntimeError(errorNumber, where, line);
   WriteAllToStandardOutput(line, length);
-  ExitProcess(errorNumber & 0xFF);
+  EndProcess(errorNumber & 0xFF);
 }
 
 }  // namespace quill

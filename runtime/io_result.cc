@@ -12,7 +12,7 @@ void SetIoError(DosError error) {
 }
 
 DosError TakeIoResult() {
-  if (pendingIoResult == DosError::StopRequested) return DosError::None;
+  if (pendingIoResult == DosError::StopPending) return DosError::None;
   const DosError result = pendingIoResult;
   pendingIoResult = DosError::None;
   return result;
@@ -21,7 +21,7 @@ DosError TakeIoResult() {
 bool GoOnUnlessStopRequested() {
   if (!StopRequested()) [[likely]]
     return true;
-  SetIoError(DosError::StopRequested);
+  SetIoError(DosError::StopPending);
   return false;
 }
 

@@ -23,7 +23,7 @@ void SetIoError(DosError error);
 DosError TakeIoResult();
 
 /// True while no break or ending signal was recorded. One that was is left
-/// pending as the I/O error (DosError::StopRequested), for the end of the
+/// pending as the I/O error (DosError::StopPending), for the end of the
 /// program to act on, and the answer is false. Asked at every block
 /// transfer, as DOS does with BREAK ON (a copy that never ends can still be
 /// ended), and before an interrupted call is repeated.

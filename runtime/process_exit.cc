@@ -4,6 +4,6 @@
 
 namespace quill {
 
-void ExitProcess(int code) { std::exit(code); }
+void EndProcess(int code) { std::exit(code); }
 
 }  // namespace quill

@@ -1,5 +1,5 @@
 // The end of the process, in a file of its own: the program's every way out
-// goes through ExitProcess, so that a harness that runs whole runs in one
+// goes through EndProcess, so that a harness that runs whole runs in one
 // process can link its own in place of this one.
 #pragma once
 
@@ -7,6 +7,6 @@ namespace quill {
 
 /// Ends the process with `code` as its exit status, through the C library's
 /// exit (streams flushed, handlers run).
-[[noreturn]] void ExitProcess(int code);
+[[noreturn]] void EndProcess(int code);
 
 }  // namespace quill

@@ -30,8 +30,8 @@ struct TerminalView {
   Cell shown[MaxScreenRows][ScreenColumns];
 };
 
-/// Brings the terminal up to the screen model, writing escape codes only for
-/// the cells that changed; only the rows the model marks as changed are
+/// Brings the terminal up to the screen model, painting (through the view's
+/// painter) only the cells that changed; only the rows the model marks as changed are
 /// compared (the caller then takes the marks, TakeChangedRows). Columns beyond the terminal's width
 /// stay undrawn; a terminal shorter than the model shows the rows that end with the cursor's row.
 void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute,

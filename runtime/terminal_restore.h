@@ -18,8 +18,8 @@ struct RestoreText {
   bool scroll = false;
 };
 
-/// The sequence a handler writes now. Safe in a signal handler: SetRestore-
-/// Sequence fills the slot not in use and only then switches to it.
+/// The sequence a handler writes now. Safe in a signal handler:
+/// SetRestorePlace fills the slot not in use and only then switches to it.
 RestoreText CurrentRestoreSequence();
 
 /// What leaves the terminal tidy when a signal ends or stops the program:

@@ -62,16 +62,16 @@ TEST(ColourSchemes, EachHoldsTheSixteenVgaColoursAndNoOther) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(schemes)) {
     ++files;
-    EXPECT_EQ(ColoursIn(ReadFileBytes(entry.path().string())), vga) << entry.path();
+    EXPECT_EQ(ColoursIn(ReadWholeFile(entry.path().string())), vga) << entry.path();
   }
   EXPECT_EQ(files, 5);
 }
 
 TEST(ColourSchemes, EachColourStandsInThePlaceThatTheProgramDrawsItsDosColourThrough) {
   const std::vector<std::string> palette = TerminalPalette();
-  const std::string xresources = ReadFileBytes(schemes + "/vga.Xresources");
-  const std::string konsole = ReadFileBytes(schemes + "/VGA.colorscheme");
-  const std::string gnome = ReadFileBytes(schemes + "/gnome-terminal-vga.sh");
+  const std::string xresources = ReadWholeFile(schemes + "/vga.Xresources");
+  const std::string konsole = ReadWholeFile(schemes + "/VGA.colorscheme");
+  const std::string gnome = ReadWholeFile(schemes + "/gnome-terminal-vga.sh");
   std::string gnomePalette;
   for (int place = 0; place < 16; ++place) {
     const std::string& colour = palette[static_cast<std::size_t>(place)];

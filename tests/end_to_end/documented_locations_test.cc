@@ -29,9 +29,9 @@ TEST(Transcript, TheDocumentedFatalStopLineIsTheOneTheProgramPrints) {
   EXPECT_EQ(line.size(), 31u) << line;
   // The README's example and the manual page's are a missing listing's line.
   const std::string source = QUILL_EXAMPLES_DIR "/..";
-  EXPECT_NE(ReadFileBytes(source + "/README.md").find("```\n" + line + "\n```"), std::string::npos)
+  EXPECT_NE(ReadWholeFile(source + "/README.md").find("```\n" + line + "\n```"), std::string::npos)
       << line;
-  EXPECT_NE(ReadFileBytes(source + "/doc/quillaborontesvarnique.1.in").find(".B " + line + "\n"),
+  EXPECT_NE(ReadWholeFile(source + "/doc/quillaborontesvarnique.1.in").find(".B " + line + "\n"),
             std::string::npos)
       << line;
 }
@@ -50,8 +50,8 @@ Sources ProgramSources() {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/" + folder)) {
       const std::string path = entry.path().string();
       if (path.ends_with("_test.cc")) continue;
-      if (path.ends_with(".h")) sources.headers += ReadFileBytes(path);
-      if (path.ends_with(".cc")) sources.code += ReadFileBytes(path);
+      if (path.ends_with(".h")) sources.headers += ReadWholeFile(path);
+      if (path.ends_with(".cc")) sources.code += ReadWholeFile(path);
     }
   }
   return sources;
@@ -94,12 +94,12 @@ TEST(Transcript, TheTablesOfStatementLocationsHoldEveryLocationTheProgramCanPrin
   // The one the program printed above is among them.
   EXPECT_EQ(declared.at("OpeningAListing"), "0003:0004");
   const std::string source = QUILL_EXAMPLES_DIR "/..";
-  const std::string manual = ReadFileBytes(source + "/doc/quillaborontesvarnique.1.in");
+  const std::string manual = ReadWholeFile(source + "/doc/quillaborontesvarnique.1.in");
   const size_t section = manual.find(".SH STATEMENT LOCATIONS");
   ASSERT_NE(section, std::string::npos);
   const std::string manualTable =
       manual.substr(section, manual.find("\n.SH ", section + 1) - section);
-  EXPECT_EQ(DocumentedLocations(ReadFileBytes(source + "/README.md"),
+  EXPECT_EQ(DocumentedLocations(ReadWholeFile(source + "/README.md"),
                                 std::regex("\n\\| ([0-9A-F]{4}:[0-9A-F]{4}) \\| ")),
             program);
   EXPECT_EQ(DocumentedLocations(manualTable, std::regex("\n\\.B ([0-9A-F]{4}:[0-9A-F]{4})\n")),

@@ -31,7 +31,7 @@ TEST(Install, PutsTheProgramAndItsManualPageInThePrefixAndTheProgramRuns) {
     if (!entry.is_regular_file()) continue;
     const std::string relative = entry.path().string().substr(examples.size() + 1);
     EXPECT_EQ(prefix.Read("share/doc/quillaborontesvarnique/examples/" + relative),
-              ReadFileBytes(entry.path().string()))
+              ReadWholeFile(entry.path().string()))
         << relative;
   }
   EXPECT_NE(prefix.Read("share/doc/quillaborontesvarnique/LICENSE")
@@ -160,8 +160,8 @@ TEST(Install, TheSystemdExampleIsAValidServiceAndTimer) {
   }
   const std::string examples = QUILL_EXAMPLES_DIR "/systemd";
   TempDir units;
-  const std::string service = ReadFileBytes(examples + "/quillaborontesvarnique.service");
-  const std::string timer = ReadFileBytes(examples + "/quillaborontesvarnique.timer");
+  const std::string service = ReadWholeFile(examples + "/quillaborontesvarnique.service");
+  const std::string timer = ReadWholeFile(examples + "/quillaborontesvarnique.timer");
   // A oneshot run in the board's directory, as a user of its own, into the journal.
   for (const char* line : {"\nType=oneshot\n", "\nWorkingDirectory=", "\nStandardOutput=journal\n",
                            "\nUser=bbs\n", "\nExecStart=/usr/bin/quillaborontesvarnique\n"}) {

@@ -19,7 +19,7 @@ namespace {
 
 // The shell block of the README that starts with `start`, up to its fence.
 std::string ReadmeBlock(const std::string& start) {
-  const std::string readme = ReadFileBytes(QUILL_EXAMPLES_DIR "/../README.md");
+  const std::string readme = ReadWholeFile(QUILL_EXAMPLES_DIR "/../README.md");
   const std::size_t begin = readme.find("```sh\n" + start);
   if (begin == std::string::npos) return "";
   const std::size_t body = begin + 6;
@@ -114,7 +114,7 @@ TEST(NightlyCheck, NamesEachWayANightEnds) {
     cron.join();
     const ProgramRun verdict = RunShell(root.path(), here(check));
     EXPECT_EQ(verdict.output, night.verdict + "\n") << night.name << "\n"
-                                                    << ReadFileBytes(logs + "/pcbfiles.log");
+                                                    << ReadWholeFile(logs + "/pcbfiles.log");
   }
 }
 

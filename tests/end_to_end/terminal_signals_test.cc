@@ -203,7 +203,7 @@ int LastTerminalSettingCall(const std::string& directory) {
       directory,
       "ASAN_OPTIONS=detect_leaks=0 strace -qq -o ioctl.trace -e trace=ioctl \"$PROGRAM\"");
   if (traced.WaitForExit() != 0) return -1;
-  const std::string trace = ReadFileBytes(directory + "/ioctl.trace");
+  const std::string trace = ReadWholeFile(directory + "/ioctl.trace");
   int count = 0;
   int last = -1;
   for (const std::string& line : Lines(trace)) {

@@ -121,7 +121,7 @@ TEST_F(Terminal, EveryColourIsExplicitUntilTheResetAtTheEnd) {
   session.PipeOutputTo(raw);
   board_.Write("go", "");
   ASSERT_EQ(session.WaitForExit(), 0);
-  const std::vector<std::string> sequences = SgrSequences(ReadFileBytes(raw));
+  const std::vector<std::string> sequences = SgrSequences(ReadWholeFile(raw));
   ASSERT_GE(sequences.size(), 3u);
   // Each a reset followed by a foreground and a background of its own (and a
   // blink), so no cell takes the terminal's theme...

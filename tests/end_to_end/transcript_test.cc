@@ -65,7 +65,7 @@ TEST(Transcript, EachRowReachesTheLogWhenItIsDoneAndAKillLosesNone) {
   std::string seen;
   for (int waitedMs = 0; waitedMs < 10000 && seen != expected; waitedMs += 10) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    seen = ReadFileBytes(log);
+    seen = ReadWholeFile(log);
   }
   EXPECT_EQ(seen, expected) << "the log while the run waits on its third listing";
   // The program, found as the one process that holds the FIFO open to read.
@@ -87,7 +87,7 @@ TEST(Transcript, EachRowReachesTheLogWhenItIsDoneAndAKillLosesNone) {
   close(writer);
   close(output);
   EXPECT_EQ(code, 128 + SIGKILL);
-  EXPECT_EQ(ReadFileBytes(log), expected) << "what a kill leaves";
+  EXPECT_EQ(ReadWholeFile(log), expected) << "what a kill leaves";
 }
 
 // A FIFO's listing is open once its writer is: the Adding line comes then,
@@ -145,7 +145,7 @@ TEST(Transcript, RealListingsAreCopiedByteForByteUpToTheirEndOfText) {
   std::string expected;
   for (const auto& [name, size] : listings) {
     const std::string bytes =
-        ReadFileBytes(std::string(QUILL_FIXTURE_DIR) + "/real-listings/" + name);
+        ReadWholeFile(std::string(QUILL_FIXTURE_DIR) + "/real-listings/" + name);
     ASSERT_EQ(bytes.size(), size) << name;
     board.Write(std::string("areas/") + name, bytes);
     areas.push_back({std::string("areas/") + name, name});

@@ -160,7 +160,7 @@ TEST_P(TypedKeys, AreShownErasedAndEndedAsOnDos) {
   EXPECT_EQ(screen.RowText(row), "Finished!  Wrote to pcbfiles.lst.") << c.name;
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + c.listed) << c.name;
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore()) << c.name;
-  EXPECT_EQ(BellsIn(ReadFileBytes(raw)), c.bells) << c.name;
+  EXPECT_EQ(BellsIn(ReadWholeFile(raw)), c.bells) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TypedKeys, ::testing::ValuesIn(typedKeysCases));

@@ -18,7 +18,7 @@ bool inWholeRun = false;
 
 }  // namespace
 
-void ExitProcess(int code) {
+void EndProcess(int code) {
   fuzz::Require(inWholeRun, "the program ends only inside a whole run");
   std::longjmp(endOfRun, (code & 0xFF) + 1);
 }
@@ -30,7 +30,7 @@ int RunProgramToItsEnd() {
   const int jumped = setjmp(endOfRun);
   if (jumped == 0) {
     RunProgram();
-    Require(false, "the program ends through ExitProcess");
+    Require(false, "the program ends through EndProcess");
   }
   inWholeRun = false;
   return jumped - 1;

@@ -26,7 +26,7 @@ inline std::map<std::string, std::pair<std::string, std::int64_t>> Snapshot(cons
     if (!entry.is_regular_file() || entry.path().filename() == "pcbfiles.lst") continue;
     struct stat status {};
     stat(entry.path().c_str(), &status);
-    files[entry.path().string()] = {ReadFileBytes(entry.path().string()),
+    files[entry.path().string()] = {ReadWholeFile(entry.path().string()),
                                     status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
   }
   return files;

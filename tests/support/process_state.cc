@@ -17,7 +17,7 @@ namespace {
 // The fields of /proc/PID/stat after the command's name, from the state on
 // (field 3); empty when there is no such process.
 std::string FieldsFromState(int pid) {
-  const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t end = stat.rfind(')');
   return end == std::string::npos || end + 2 >= stat.size() ? "" : stat.substr(end + 2);
 }

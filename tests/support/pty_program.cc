@@ -98,7 +98,7 @@ int PtyProgram::WaitForExit(int timeoutMs) {
 
 pid_t FirstChild(pid_t pid) {
   std::istringstream children(
-      ReadFileBytes("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+      ReadWholeFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
   pid_t child = -1;
   if (!(children >> child)) return -1;
   return child;

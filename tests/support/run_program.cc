@@ -154,7 +154,7 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
   EndSession(child);  // what the run left behind (a job in the background)
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  run.output = ReadFileBytes(outputPath);
+  run.output = ReadWholeFile(outputPath);
   return run;
 }
 

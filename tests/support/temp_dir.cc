@@ -42,13 +42,13 @@ void TempDir::Write(const std::string& name, const std::string& bytes) const {
   WriteFileBytes(file.string(), bytes);
 }
 
-std::string TempDir::Read(const std::string& name) const { return ReadFileBytes(*this / name); }
+std::string TempDir::Read(const std::string& name) const { return ReadWholeFile(*this / name); }
 
 bool TempDir::Exists(const std::string& name) const {
   return std::filesystem::exists(std::filesystem::path(path_) / name);
 }
 
-std::string ReadFileBytes(const std::string& path) {
+std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";
   std::ostringstream bytes;

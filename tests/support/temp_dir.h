@@ -26,7 +26,7 @@ class TempDir {
 };
 
 /// The bytes of a file anywhere.
-std::string ReadFileBytes(const std::string& path);
+std::string ReadWholeFile(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 }  // namespace quill::testing

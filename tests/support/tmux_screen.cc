@@ -198,7 +198,7 @@ void TmuxSession::WaitUntilTmuxReadEverything(std::chrono::steady_clock::time_po
 int TmuxSession::WaitForExit(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string code = ReadFileBytes(stateDir_ + "/exit");
+    const std::string code = ReadWholeFile(stateDir_ + "/exit");
     if (code != "<missing>") {
       WaitUntilTmuxReadEverything(deadline);
       return ToInt(code);
@@ -243,8 +243,8 @@ TerminalCapture TmuxSession::Capture() {
   return capture;
 }
 
-std::string TmuxSession::SettingsBefore() const { return ReadFileBytes(stateDir_ + "/before"); }
-std::string TmuxSession::SettingsAfter() const { return ReadFileBytes(stateDir_ + "/after"); }
+std::string TmuxSession::SettingsBefore() const { return ReadWholeFile(stateDir_ + "/before"); }
+std::string TmuxSession::SettingsAfter() const { return ReadWholeFile(stateDir_ + "/after"); }
 
 int TmuxSession::ProgramPid(int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -277,11 +277,11 @@ bool TmuxSession::WaitUntilProgramWaits(int timeoutMs) {
   while (std::chrono::steady_clock::now() < deadline) {
     // Asleep (state S) in the kernel, not in the animation's pause. Where the
     // kernel hides wait channels ("0"), asleep for 300 ms on end will do.
-    const std::string stat = ReadFileBytes(proc + "/stat");
+    const std::string stat = ReadWholeFile(proc + "/stat");
     const size_t close = stat.rfind(')');
     const bool asleep =
         close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
-    const std::string wchan = ReadFileBytes(proc + "/wchan");
+    const std::string wchan = ReadWholeFile(proc + "/wchan");
     sleepingPolls = asleep ? sleepingPolls + 1 : 0;
     if (asleep && wchan.find("nanosleep") == std::string::npos &&
         ((wchan != "0" && wchan != "<missing>") || sleepingPolls >= 30)) {
