@@ -11,7 +11,7 @@ namespace {
 // 16 bytes in the compiler's vectors (GCC and Clang give them on every
 // target). A block's copy and its look for 0x1A are made in them, in place:
 // memchr and memcpy, made for long strings, cost more in their calls than
-// the rest of a block's copy between its two system calls (the README's
+// the rest of a block's copy between its two system calls (CONTRIBUTING.md's
 // performance section has the figures).
 using Chunk = std::uint8_t __attribute__((vector_size(16)));
 using ChunkMatches = std::int8_t __attribute__((vector_size(16)));  // -1 where equal

@@ -1,6 +1,7 @@
 // What the documentation says of the program's fatal stops, held against
-// the program: the line it prints, and the tables of statement locations in
-// the README and the manual page against every location the code has.
+// the program: the line it prints (the README's example and the manual
+// page's), and the manual page's table of statement locations against every
+// location the code has.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -99,9 +100,6 @@ TEST(Transcript, TheTablesOfStatementLocationsHoldEveryLocationTheProgramCanPrin
   ASSERT_NE(section, std::string::npos);
   const std::string manualTable =
       manual.substr(section, manual.find("\n.SH ", section + 1) - section);
-  EXPECT_EQ(DocumentedLocations(ReadWholeFile(source + "/README.md"),
-                                std::regex("\n\\| ([0-9A-F]{4}:[0-9A-F]{4}) \\| ")),
-            program);
   EXPECT_EQ(DocumentedLocations(manualTable, std::regex("\n\\.B ([0-9A-F]{4}:[0-9A-F]{4})\n")),
             program);
 }

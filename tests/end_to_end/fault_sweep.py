@@ -9,7 +9,7 @@ that the exit is a documented number at a documented location, and that the
 run ended in time. Prints its counts; exits 1 on any violation, with the
 command that reproduces it.
 
-usage: fault_sweep.py PROGRAM INSTANT_PAUSES_SO README
+usage: fault_sweep.py PROGRAM INSTANT_PAUSES_SO MANUAL_PAGE
 """
 import concurrent.futures
 import fcntl
@@ -45,9 +45,12 @@ RUN_LIMIT_S = 20
 SKIP = 77
 
 
-def documented_locations(readme):
-    text = open(readme, encoding="utf-8").read()
-    return set(re.findall(r"^\| ([0-9A-F]{4}:[0-9A-F]{4}) \|", text, re.M))
+def documented_locations(manual):
+    """The manual page's STATEMENT LOCATIONS, the documented table."""
+    text = open(manual, encoding="utf-8").read()
+    section = text[text.index(".SH STATEMENT LOCATIONS"):]
+    section = section[:section.index("\n.SH ", 1)]
+    return set(re.findall(r"^\.B ([0-9A-F]{4}:[0-9A-F]{4})$", section, re.M))
 
 
 class Run:
@@ -240,12 +243,12 @@ def main():
     if len(sys.argv) != 4:
         print(__doc__)
         return 2
-    program, shim, readme = (os.path.abspath(arg) for arg in sys.argv[1:])
+    program, shim, manual = (os.path.abspath(arg) for arg in sys.argv[1:])
     if shutil.which("strace") is None or subprocess.call(
             ["strace", "-qq", "-o", os.devnull, "true"]) != 0:
         print("skipped: needs a working strace")
         return SKIP
-    locations = documented_locations(readme)
+    locations = documented_locations(manual)
     env = {"PATH": "/usr/bin:/bin", "LD_PRELOAD": shim, "ASAN_OPTIONS": "detect_leaks=0"}
     jobs = []
     references = {}
