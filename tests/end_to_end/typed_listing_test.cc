@@ -327,6 +327,24 @@ TEST_F(TypedListing, BackFromAStopTheKeysAreTypedAsBefore) {
   EXPECT_EQ(session.Capture().RowText(3), "ab") << "each key shown once";
 }
 
+// With the transcript redirected, a refused key rings the keyboard's own
+// terminal: a bell there, never the bell's glyph, and nothing stored.
+TEST_F(TypedListing, WithTheTranscriptRedirectedARefusedKeyRingsTheKeyboardsTerminal) {
+  TmuxSession session(board_.path(), "\"$PROGRAM\" > run.log");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  const std::string raw = board_ / "raw.out";
+  session.PipeOutputTo(raw);
+  session.SendKeys("-l " + ShellQuote("a\u20acb"));
+  ASSERT_TRUE(session.WaitForText("ab", 5000));
+  session.SendKeys("Enter");
+  session.SendKeys("C-z");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "ab\r\n");
+  const std::string echoed = ReadWholeFile(raw);
+  EXPECT_EQ(BellsIn(echoed), 1) << echoed;
+  EXPECT_EQ(echoed.find("\u2022"), std::string::npos) << "the bell shown as its glyph";
+}
+
 // The typed-input settings end with the listing: Ctrl-Z suspends the rest of
 // the run again, as before the listing was typed.
 TEST_F(TypedListing, AfterATypedListingCtrlZSuspendsTheRunAgain) {
