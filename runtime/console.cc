@@ -6,8 +6,8 @@
 #include "runtime/cp437.h"
 #include "runtime/keyboard.h"
 #include "runtime/made_at_start.h"
+#include "runtime/sequence_painter.h"
 #include "runtime/stop_request.h"
-#include "runtime/system_painter.h"
 #include "runtime/terminal.h"
 #include "runtime/terminal_output.h"
 #include "runtime/terminal_restore.h"
@@ -84,6 +84,13 @@ void WriteScrolledOffRow() {
   }
 }
 
+// The first failure of the console's output: its sink's, or on a console
+// painted through the system's own functions, the painter's.
+DosError OutputFailure() {
+  if (state.sink.error != DosError::None) return state.sink.error;
+  return state.mode == ConsoleMode::Terminal ? state.view.painter.Failure() : DosError::None;
+}
+
 // Draws the model and remembers how a signal can leave the terminal tidy.
 void ShowOnTerminal() {
   if (TerminalSizeChanged(state.sink.handle)) terminalRedrawRequested = 1;
@@ -92,10 +99,9 @@ void ShowOnTerminal() {
     MeasureTerminal(state.sink.handle, state.view.columns, state.view.rows);
     state.view.known = false;
   }
-  RenderToTerminal(state.screen, state.view, state.normalAttribute, state.sink);
+  RenderToTerminal(state.screen, state.view, state.normalAttribute);
   TakeChangedRows(state.screen);
-  for (; state.screen.pendingBells > 0; --state.screen.pendingBells)
-    state.view.painter->ring(state.sink);
+  for (; state.screen.pendingBells > 0; --state.screen.pendingBells) state.view.painter.Ring();
   SinkFlush(state.sink);
   const FreshLinePlace restore = FreshLineFor(state.screen, state.view);
   SetRestorePlace(restore.row, restore.scroll);
@@ -183,7 +189,7 @@ void ConsoleEndStatement() {
     SinkFlush(state.sink);
   }
   if (StopRequested()) SetIoError(DosError::StopPending);
-  if (state.sink.error != DosError::None) SetIoError(state.sink.error);
+  if (const DosError failed = OutputFailure(); failed != DosError::None) SetIoError(failed);
 }
 
 const OutputDevice consoleDevice{ConsoleWriteBytes, ConsoleEndStatement};
@@ -229,6 +235,7 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   ResetScreen(state.screen, rows, state.normalAttribute);
   state.view = TerminalView{};
   state.view.rows = state.screen.rows;
+  state.view.painter = SequencePainterOn(state.sink);
   state.sink.handle = handle;
   state.sink.error = DosError::None;
   ResetStopWait();
@@ -250,7 +257,7 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   SetKeyEcho(&consoleEcho);
   if (mode == ConsoleMode::Terminal) {
     state.sink.handle = BeginTerminalSession(handle);
-    if (const Painter* own = SystemPainter(state.sink.handle)) state.view.painter = own;
+    if (const Painter* own = SystemPainter(state.sink.handle)) state.view.painter = *own;
   }
 }
 
@@ -323,7 +330,7 @@ ConsoleClosing CloseConsole(bool actOnBreak) {
     const DosError failed = state.sink.error;
     state.sink.error = DosError::None;
     state.sink.length = 0;
-    FinishTerminal(state.screen, state.view, state.sink);
+    FinishTerminal(state.screen, state.view);
     SinkFlush(state.sink);
     if (failed != DosError::None) state.sink.error = failed;
     restoreError = EndTerminalSession();
@@ -334,7 +341,8 @@ ConsoleClosing CloseConsole(bool actOnBreak) {
     state.keyboardSession = false;
   }
   console.mode = FileMode::Closed;
-  closing.error = state.sink.error != DosError::None ? state.sink.error : restoreError;
+  const DosError failed = OutputFailure();
+  closing.error = failed != DosError::None ? failed : restoreError;
   return closing;
 }
 

@@ -5,17 +5,10 @@
 
 #include <cstdint>
 
+#include "runtime/cell.h"
 #include "runtime/text_mode.h"
 
 namespace quill {
-
-/// One character cell.
-struct Cell {
-  std::uint8_t glyph = ' ';
-  std::uint8_t attribute = LightGreyOnBlack;
-
-  bool operator==(const Cell&) const = default;
-};
 
 /// The screen model. Positions are 1-based, column before row.
 struct Screen {

@@ -1,6 +1,4 @@
-// The painter of ANSI/VT terminals: each operation as the sequences that
-// terminal_sequences.h forms, appended to the sink.
-#include "runtime/painter.h"
+#include "runtime/sequence_painter.h"
 
 #include <cstring>
 
@@ -11,40 +9,60 @@ namespace quill {
 
 namespace {
 
-void Append(OutputSink& sink, const char* text) { SinkAppend(sink, text, std::strlen(text)); }
+OutputSink& SinkOf(void* self) { return *static_cast<OutputSink*>(self); }
 
-void MoveCursor(OutputSink& sink, int row, int column) {
+void Append(void* self, const char* text) { SinkAppend(SinkOf(self), text, std::strlen(text)); }
+
+void MoveCursor(void* self, int row, int column) {
+  OutputSink& sink = SinkOf(self);
   SinkCommit(sink, PutCursorPosition(SinkSpace(sink, MaxCursorPositionLength), row, column));
 }
 
-void UseAttribute(OutputSink& sink, std::uint8_t attribute) {
+void UseAttribute(void* self, std::uint8_t attribute) {
+  OutputSink& sink = SinkOf(self);
   SinkCommit(sink, PutAttribute(SinkSpace(sink, MaxAttributeLength), attribute));
 }
 
-void PutGlyphs(OutputSink& sink, const Cell* cells, int count) {
+void PutGlyphs(void* self, const Cell* cells, int count) {
+  OutputSink& sink = SinkOf(self);
   char* at = SinkSpace(sink, static_cast<std::size_t>(count) * MaxGlyphUtf8Length);
   for (int cell = 0; cell < count; ++cell) at += EncodeGlyphUtf8(cells[cell].glyph, at);
   SinkCommit(sink, at);
 }
 
-void Clear(OutputSink& sink) { Append(sink, ClearTerminalSequence); }
+void Clear(void* self) { Append(self, ClearTerminalSequence); }
 
-void ScrollUp(OutputSink& sink, int count) {
-  for (int i = 0; i < count; ++i) Append(sink, "\r\n");
+void ScrollUp(void* self, int count) {
+  for (int i = 0; i < count; ++i) Append(self, "\r\n");
 }
 
-void Ring(OutputSink& sink) { Append(sink, "\a"); }
+void Ring(void* self) { Append(self, "\a"); }
 
-void FreshLine(OutputSink& sink, int row, bool scroll) {
+void FreshLine(void* self, int row, bool scroll) {
+  OutputSink& sink = SinkOf(self);
   SinkCommit(sink, PutFreshLine(SinkSpace(sink, MaxFreshLineLength), row, scroll));
 }
 
 // The terminal shows the cursor where the sequences put it.
-void Show(OutputSink&) {}
+void Show(void*) {}
+
+DosError Failure(const void* self) { return static_cast<const OutputSink*>(self)->error; }
 
 }  // namespace
 
-const Painter sequencePainter{MoveCursor, UseAttribute, PutGlyphs, Clear,
-                              ScrollUp,   Ring,         FreshLine, Show};
+Painter SequencePainterOn(OutputSink& sink) {
+  Painter painter;
+  painter.self = &sink;
+  painter.moveCursor = MoveCursor;
+  painter.useAttribute = UseAttribute;
+  painter.putGlyphs = PutGlyphs;
+  painter.clear = Clear;
+  painter.scrollUp = ScrollUp;
+  painter.ring = Ring;
+  painter.freshLine = FreshLine;
+  painter.show = Show;
+  painter.failure = Failure;
+  return painter;
+}
 
 }  // namespace quill

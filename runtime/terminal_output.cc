@@ -8,16 +8,16 @@ namespace quill {
 
 namespace {
 
-void MoveTerminalCursor(TerminalView& view, int column, int row, OutputSink& sink) {
+void MoveTerminalCursor(TerminalView& view, int column, int row) {
   if (view.cursorColumn == column && view.cursorRow == row) return;
-  view.painter->moveCursor(sink, row, column);
+  view.painter.MoveCursor(row, column);
   view.cursorColumn = column;
   view.cursorRow = row;
 }
 
-void UseAttribute(TerminalView& view, std::uint8_t attribute, OutputSink& sink) {
+void UseAttribute(TerminalView& view, std::uint8_t attribute) {
   if (view.attribute == attribute) return;
-  view.painter->useAttribute(sink, attribute);
+  view.painter.UseAttribute(attribute);
   view.attribute = attribute;
 }
 
@@ -48,8 +48,7 @@ Region RegionShown(const Screen& screen, const TerminalView& view) {
 // Lets the terminal scroll with the model (so the rows that left the window
 // stay in its scrollback) when the region's bottom is the terminal's last row
 // and the rows still shown keep their place; anything else is drawn afresh.
-void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t normalAttribute,
-                     OutputSink& sink) {
+void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t normalAttribute) {
   const int scrolls = view.pendingScrolls + (region.top - view.topRow);
   view.pendingScrolls = 0;
   view.topRow = region.top;
@@ -58,9 +57,9 @@ void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t norm
     view.known = false;
     return;
   }
-  UseAttribute(view, normalAttribute, sink);
-  MoveTerminalCursor(view, 1, view.rows, sink);
-  view.painter->scrollUp(sink, scrolls);
+  UseAttribute(view, normalAttribute);
+  MoveTerminalCursor(view, 1, view.rows);
+  view.painter.ScrollUp(scrolls);
   const std::size_t kept = static_cast<std::size_t>(view.rows - scrolls);
   std::memmove(view.shown[0], view.shown[scrolls], sizeof view.shown[0] * kept);
   std::memmove(view.rowDrawn, view.rowDrawn + scrolls, sizeof view.rowDrawn[0] * kept);
@@ -69,10 +68,10 @@ void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t norm
 
 // Clears the terminal in the normal attribute; what a clear leaves is the
 // terminal's choice of colours, so every row is drawn after it.
-void ClearTerminal(TerminalView& view, std::uint8_t normalAttribute, OutputSink& sink) {
+void ClearTerminal(TerminalView& view, std::uint8_t normalAttribute) {
   view.attribute = -1;
-  UseAttribute(view, normalAttribute, sink);
-  view.painter->clear(sink);
+  UseAttribute(view, normalAttribute);
+  view.painter.Clear();
   view.cursorColumn = 1;
   view.cursorRow = 1;
   for (bool& drawn : view.rowDrawn) drawn = false;
@@ -87,7 +86,7 @@ constexpr int MaxRewrittenGap = 4;
 // more cheaply by writing those cells again: they show what they hold, in
 // the attribute the terminal draws in now.
 bool RewriteGapTo(int column, int terminalRow, const Cell (&shown)[ScreenColumns],
-                  TerminalView& view, OutputSink& sink) {
+                  TerminalView& view) {
   const int from = view.cursorColumn;
   if (view.cursorRow != terminalRow || from < 1 || column <= from ||
       column - from > MaxRewrittenGap) {
@@ -96,13 +95,13 @@ bool RewriteGapTo(int column, int terminalRow, const Cell (&shown)[ScreenColumns
   for (int gap = from; gap < column; ++gap) {
     if (shown[gap - 1].attribute != view.attribute) return false;
   }
-  view.painter->putGlyphs(sink, &shown[from - 1], column - from);
+  view.painter.PutGlyphs(&shown[from - 1], column - from);
   view.cursorColumn = column;
   return true;
 }
 
 void DrawRow(const Cell (&cells)[ScreenColumns], int terminalRow, const Region& region,
-             TerminalView& view, OutputSink& sink) {
+             TerminalView& view) {
   Cell(&shown)[ScreenColumns] = view.shown[terminalRow - 1];
   const bool drawAll = !view.rowDrawn[terminalRow - 1];
   const auto toDraw = [&](int column) {
@@ -118,11 +117,11 @@ void DrawRow(const Cell (&cells)[ScreenColumns], int terminalRow, const Region& 
     const std::uint8_t attribute = cells[column - 1].attribute;
     int end = column + 1;
     while (end <= region.columns && cells[end - 1].attribute == attribute && toDraw(end)) ++end;
-    if (!RewriteGapTo(column, terminalRow, shown, view, sink)) {
-      MoveTerminalCursor(view, column, terminalRow, sink);
+    if (!RewriteGapTo(column, terminalRow, shown, view)) {
+      MoveTerminalCursor(view, column, terminalRow);
     }
-    UseAttribute(view, attribute, sink);
-    view.painter->putGlyphs(sink, &cells[column - 1], end - column);
+    UseAttribute(view, attribute);
+    view.painter.PutGlyphs(&cells[column - 1], end - column);
     for (int cell = column; cell < end; ++cell) shown[cell - 1] = cells[cell - 1];
     // In the last column the terminal's own wrap is pending: place the
     // cursor explicitly before anything else.
@@ -141,11 +140,10 @@ int LastTerminalRowInUse(const Screen& screen, const Region& region) {
 
 }  // namespace
 
-void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute,
-                      OutputSink& sink) {
+void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute) {
   const Region region = RegionShown(screen, view);
-  ScrollWithModel(view, region, normalAttribute, sink);
-  if (!view.known) ClearTerminal(view, normalAttribute, sink);
+  ScrollWithModel(view, region, normalAttribute);
+  if (!view.known) ClearTerminal(view, normalAttribute);
   // Only the rows that changed, and those the terminal shows in colours
   // the program did not choose (after a clear or a scroll), are compared:
   // every other row shows the model already. (A region that moved up, the
@@ -154,12 +152,12 @@ void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t nor
   for (int row = 1; row <= region.rows; ++row) {
     const int modelRow = region.top + row - 1;
     if (view.rowDrawn[row - 1] && !RowChanged(screen, modelRow)) continue;
-    DrawRow(screen.cells[modelRow - 1], row, region, view, sink);
+    DrawRow(screen.cells[modelRow - 1], row, region, view);
   }
   const int cursorColumn =
       screen.cursorColumn < region.columns ? screen.cursorColumn : region.columns;
-  MoveTerminalCursor(view, cursorColumn, screen.cursorRow - region.top + 1, sink);
-  view.painter->show(sink);
+  MoveTerminalCursor(view, cursorColumn, screen.cursorRow - region.top + 1);
+  view.painter.Show();
 }
 
 FreshLinePlace FreshLineFor(const Screen& screen, const TerminalView& view) {
@@ -172,10 +170,10 @@ FreshLinePlace FreshLineFor(const Screen& screen, const TerminalView& view) {
   return {view.rows, true};
 }
 
-void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink) {
+void FinishTerminal(const Screen& screen, TerminalView& view) {
   const FreshLinePlace place = FreshLineFor(screen, view);
-  view.painter->freshLine(sink, place.row, place.scroll);
-  view.painter->show(sink);
+  view.painter.FreshLine(place.row, place.scroll);
+  view.painter.Show();
   view.attribute = -1;
   view.cursorColumn = 0;
 }

@@ -15,13 +15,13 @@ namespace quill {
 
 /// What the terminal shows, as far as the program drew it.
 struct TerminalView {
-  const Painter* painter = &sequencePainter;  // how the terminal is drawn on
-  int columns = ScreenColumns;                // the terminal's width
-  int rows = DefaultScreenRows;               // the terminal's height
-  bool known = false;                         // false: clear and draw everything
-  int pendingScrolls = 0;                     // model scrolls not yet shown
-  int topRow = 1;                             // the model row on the terminal's first row
-  int cursorColumn = 0;                       // the terminal's cursor; 0 when unknown
+  Painter painter;               // how the terminal is drawn on (set before drawing)
+  int columns = ScreenColumns;   // the terminal's width
+  int rows = DefaultScreenRows;  // the terminal's height
+  bool known = false;            // false: clear and draw everything
+  int pendingScrolls = 0;        // model scrolls not yet shown
+  int topRow = 1;                // the model row on the terminal's first row
+  int cursorColumn = 0;          // the terminal's cursor; 0 when unknown
   int cursorRow = 0;
   int attribute = -1;  // the attribute the terminal draws in; -1 unknown
   // A row whose cells the terminal shows in colours the program did not
@@ -34,8 +34,7 @@ struct TerminalView {
 /// painter) only the cells that changed; only the rows the model marks as changed are
 /// compared (the caller then takes the marks, TakeChangedRows). Columns beyond the terminal's width
 /// stay undrawn; a terminal shorter than the model shows the rows that end with the cursor's row.
-void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute,
-                      OutputSink& sink);
+void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute);
 
 /// Where a fresh line below everything in use starts: `row` of the
 /// terminal, made by a line feed on its last row when `scroll`.
@@ -47,7 +46,7 @@ FreshLinePlace FreshLineFor(const Screen& screen, const TerminalView& view);
 
 /// The last drawing of a run: the terminal's own colours and its cursor at
 /// the start of a fresh line below everything in use.
-void FinishTerminal(const Screen& screen, TerminalView& view, OutputSink& sink);
+void FinishTerminal(const Screen& screen, TerminalView& view);
 
 /// Writes one screen row as a UTF-8 text line, up to the end of its text.
 void WriteTranscriptRow(const Cell (&row)[ScreenColumns], OutputSink& sink);

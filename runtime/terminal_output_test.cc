@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/cp437.h"
+#include "runtime/sequence_painter.h"
 #include "runtime/terminal_sequences.h"
 #include "tests/support/vt_terminal.h"
 
@@ -43,17 +44,18 @@ class RenderTest : public ::testing::Test {
   void SetUp() override {
     ResetScreen(screen_, 25, LightGreyOnBlack);
     sink_.handle = -1;
+    view_.painter = SequencePainterOn(sink_);
   }
   // One render, read by the terminal; returns what it wrote.
   std::string Render() {
     sink_.length = 0;
-    RenderToTerminal(screen_, view_, LightGreyOnBlack, sink_);
+    RenderToTerminal(screen_, view_, LightGreyOnBlack);
     TakeChangedRows(screen_);
     return Take();
   }
   std::string Finish() {
     sink_.length = 0;
-    FinishTerminal(screen_, view_, sink_);
+    FinishTerminal(screen_, view_);
     return Take();
   }
   std::string Take() {
@@ -257,8 +259,11 @@ TEST(TerminalOutputRows, ComparingOnlyChangedRowsWritesWhatComparingEveryRowWrit
   ResetScreen(screen, 25, LightGreyOnBlack);
   TerminalView onlyChanged;
   TerminalView everyRow;
-  for (TerminalView* view : {&onlyChanged, &everyRow}) view->rows = 20;
   OutputSink sink;
+  for (TerminalView* view : {&onlyChanged, &everyRow}) {
+    view->rows = 20;
+    view->painter = SequencePainterOn(sink);
+  }
   std::string bytesOnlyChanged;
   std::string bytesEveryRow;
   const auto render = [&] {
@@ -267,7 +272,7 @@ TEST(TerminalOutputRows, ComparingOnlyChangedRowsWritesWhatComparingEveryRowWrit
       Screen drawn = marked;
       if (view == &everyRow) MarkAllRowsChanged(drawn);
       sink.length = 0;
-      RenderToTerminal(drawn, *view, LightGreyOnBlack, sink);
+      RenderToTerminal(drawn, *view, LightGreyOnBlack);
       (view == &onlyChanged ? bytesOnlyChanged : bytesEveryRow).append(sink.bytes, sink.length);
     }
     TakeChangedRows(screen);

@@ -15,12 +15,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "runtime/painter.h"
 #include "runtime/posix/blocking_call.h"
 #include "runtime/posix/descriptor_wait.h"
 #include "runtime/posix/errno_table.h"
 #include "runtime/posix/session_signals.h"
 #include "runtime/stop_request.h"
-#include "runtime/system_painter.h"
 #include "runtime/terminal_restore.h"
 #include "runtime/text_mode.h"
 

@@ -1,9 +1,11 @@
 #include "runtime/windows/console_painter.h"
 
 #include "runtime/cp437.h"
+#include "runtime/painter.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal_sequences.h"
 #include "runtime/windows/error_table.h"
+#include "runtime/windows/handles.h"
 
 namespace quill {
 
@@ -22,21 +24,22 @@ struct ConsolePainting {
   int column = 0;                             // the cursor, from 0 inside the window
   int row = 0;
   COORD shownCursor{-1, -1};
+  DosError failure = DosError::None;  // the first console call that failed
 };
 ConsolePainting painting;
 
-// Keeps the first failure of a console call in the sink. A call that the
-// break handler cancelled, or that a window changed under (a place outside
-// a buffer that shrank), is no failure of the run: the screen is painted
-// whole again at the next drawing.
-void Keep(OutputSink& sink, BOOL succeeded) {
+// Keeps the first failure of a console call. A call that the break handler
+// cancelled, or that a window changed under (a place outside a buffer that
+// shrank), is no failure of the run: the screen is painted whole again at
+// the next drawing.
+void Keep(BOOL succeeded) {
   if (succeeded) return;
   const DWORD error = GetLastError();
   if (error == ERROR_OPERATION_ABORTED ||
       (error == ERROR_INVALID_PARAMETER && FollowConsoleWindow())) {
     terminalRedrawRequested = 1;
-  } else if (sink.error == DosError::None) {
-    sink.error = DosErrorFromWindows(error, IoDirection::Write);
+  } else if (painting.failure == DosError::None) {
+    painting.failure = DosErrorFromWindows(error, IoDirection::Write);
   }
 }
 
@@ -67,20 +70,20 @@ BOOL WriteSequence(HANDLE output, const char* sequence) {
 
 // Cells blank in `attribute` from the start of `firstRow` (from `firstColumn`
 // on it) to the end of the window.
-void Erase(OutputSink& sink, int firstColumn, int firstRow, WORD attribute) {
+void Erase(int firstColumn, int firstRow, WORD attribute) {
   DWORD done = 0;
   for (int row = firstRow; row < painting.rows; ++row) {
     const int column = row == firstRow ? firstColumn : 0;
     const auto length = static_cast<DWORD>(painting.columns - column);
-    Keep(sink, FillConsoleOutputCharacterW(painting.output, L' ', length,
-                                           BufferPosition(column, row), &done));
-    Keep(sink, FillConsoleOutputAttribute(painting.output, attribute, length,
-                                          BufferPosition(column, row), &done));
+    Keep(FillConsoleOutputCharacterW(painting.output, L' ', length, BufferPosition(column, row),
+                                     &done));
+    Keep(FillConsoleOutputAttribute(painting.output, attribute, length, BufferPosition(column, row),
+                                    &done));
   }
 }
 
 // The window's rows move up `count` rows; the rows that come in are blank.
-void ScrollWindow(OutputSink& sink, int count, WORD attribute) {
+void ScrollWindow(int count, WORD attribute) {
   const SMALL_RECT window{painting.origin.X, painting.origin.Y,
                           static_cast<SHORT>(painting.origin.X + painting.columns - 1),
                           static_cast<SHORT>(painting.origin.Y + painting.rows - 1)};
@@ -89,17 +92,17 @@ void ScrollWindow(OutputSink& sink, int count, WORD attribute) {
   CHAR_INFO fill{};
   fill.Char.UnicodeChar = L' ';
   fill.Attributes = attribute;
-  Keep(sink, ScrollConsoleScreenBufferW(painting.output, &moved, &window, painting.origin, &fill));
+  Keep(ScrollConsoleScreenBufferW(painting.output, &moved, &window, painting.origin, &fill));
 }
 
-void MoveCursor(OutputSink&, int row, int column) {
+void MoveCursor(void*, int row, int column) {
   painting.row = (row < painting.rows ? row : painting.rows) - 1;
   painting.column = (column < painting.columns ? column : painting.columns) - 1;
 }
 
-void UseAttribute(OutputSink&, std::uint8_t attribute) { painting.attribute = attribute; }
+void UseAttribute(void*, std::uint8_t attribute) { painting.attribute = attribute; }
 
-void PutGlyphs(OutputSink& sink, const Cell* cells, int count) {
+void PutGlyphs(void*, const Cell* cells, int count) {
   if (count > painting.columns - painting.column) count = painting.columns - painting.column;
   if (count <= 0) return;
   const WORD attribute = ConsoleAttribute(painting.attribute);
@@ -110,11 +113,11 @@ void PutGlyphs(OutputSink& sink, const Cell* cells, int count) {
     wchar_t text[ScreenColumns];
     for (int cell = 0; cell < count; ++cell) text[cell] = cp437ToUnicode[cells[cell].glyph];
     DWORD done = 0;
-    Keep(sink, SetConsoleCursorPosition(painting.output, where));
-    Keep(sink, SetConsoleTextAttribute(painting.output, attribute));
-    Keep(sink, WriteSequence(painting.output, BlinkOnSequence));
-    Keep(sink, WriteConsoleW(painting.output, text, static_cast<DWORD>(count), &done, nullptr));
-    Keep(sink, WriteSequence(painting.output, BlinkOffSequence));
+    Keep(SetConsoleCursorPosition(painting.output, where));
+    Keep(SetConsoleTextAttribute(painting.output, attribute));
+    Keep(WriteSequence(painting.output, BlinkOnSequence));
+    Keep(WriteConsoleW(painting.output, text, static_cast<DWORD>(count), &done, nullptr));
+    Keep(WriteSequence(painting.output, BlinkOffSequence));
     painting.shownCursor = {-1, -1};
   } else {
     CHAR_INFO row[ScreenColumns] = {};
@@ -123,45 +126,45 @@ void PutGlyphs(OutputSink& sink, const Cell* cells, int count) {
       row[cell].Attributes = attribute;
     }
     SMALL_RECT region{where.X, where.Y, static_cast<SHORT>(where.X + count - 1), where.Y};
-    Keep(sink, WriteConsoleOutputW(painting.output, row, COORD{static_cast<SHORT>(count), 1},
-                                   COORD{0, 0}, &region));
+    Keep(WriteConsoleOutputW(painting.output, row, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0},
+                             &region));
   }
   // The last column keeps the cursor: the renderer places it anew after it.
   painting.column += count;
   if (painting.column > painting.columns - 1) painting.column = painting.columns - 1;
 }
 
-void Clear(OutputSink& sink) {
-  Erase(sink, 0, 0, ConsoleAttribute(painting.attribute));
+void Clear(void*) {
+  Erase(0, 0, ConsoleAttribute(painting.attribute));
   painting.column = 0;
   painting.row = 0;
 }
 
-void ScrollUp(OutputSink& sink, int count) {
+void ScrollUp(void*, int count) {
   if (count >= painting.rows) {
-    Erase(sink, 0, 0, ConsoleAttribute(painting.attribute));
+    Erase(0, 0, ConsoleAttribute(painting.attribute));
   } else if (count > 0) {
-    ScrollWindow(sink, count, ConsoleAttribute(painting.attribute));
+    ScrollWindow(count, ConsoleAttribute(painting.attribute));
   }
   painting.column = 0;
 }
 
-void Ring(OutputSink& sink) {
+void Ring(void*) {
   DWORD done = 0;
-  Keep(sink, WriteConsoleW(painting.output, L"\a", 1, &done, nullptr));
+  Keep(WriteConsoleW(painting.output, L"\a", 1, &done, nullptr));
 }
 
-void FreshLine(OutputSink& sink, int row, bool scroll) {
-  MoveCursor(sink, row, 1);
-  if (scroll) ScrollWindow(sink, 1, painting.ownAttribute);
-  Erase(sink, 0, painting.row, painting.ownAttribute);
+void FreshLine(void*, int row, bool scroll) {
+  MoveCursor(nullptr, row, 1);
+  if (scroll) ScrollWindow(1, painting.ownAttribute);
+  Erase(0, painting.row, painting.ownAttribute);
   painting.attribute = painting.normalAttribute;
 }
 
-void Show(OutputSink& sink) {
+void Show(void*) {
   const COORD cursor = BufferPosition(painting.column, painting.row);
   if (cursor.X == painting.shownCursor.X && cursor.Y == painting.shownCursor.Y) return;
-  Keep(sink, SetConsoleCursorPosition(painting.output, cursor));
+  Keep(SetConsoleCursorPosition(painting.output, cursor));
   painting.shownCursor = cursor;
 }
 
@@ -198,10 +201,30 @@ bool TakesVirtualTerminalCodes(HANDLE output) {
   return takes;
 }
 
+DosError Failure(const void*) { return painting.failure; }
+
+// The console's own state is the painter's: `self` is not used.
+Painter MakeConsolePainter() {
+  Painter painter;
+  painter.moveCursor = MoveCursor;
+  painter.useAttribute = UseAttribute;
+  painter.putGlyphs = PutGlyphs;
+  painter.clear = Clear;
+  painter.scrollUp = ScrollUp;
+  painter.ring = Ring;
+  painter.freshLine = FreshLine;
+  painter.show = Show;
+  painter.failure = Failure;
+  return painter;
+}
+
 }  // namespace
 
-const Painter consolePainter{MoveCursor, UseAttribute, PutGlyphs, Clear,
-                             ScrollUp,   Ring,         FreshLine, Show};
+const Painter consolePainter = MakeConsolePainter();
+
+const Painter* SystemPainter(FileHandle handle) {
+  return DrawsOn(ToHandle(handle)) ? &consolePainter : nullptr;
+}
 
 void BeginConsoleDrawing(HANDLE output) {
   painting = ConsolePainting{};

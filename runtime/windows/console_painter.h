@@ -7,9 +7,9 @@
 
 #include <windows.h>
 
-#include "runtime/painter.h"
-
 namespace quill {
+
+struct Painter;  // runtime/painter.h
 
 /// Starts painting on the console `output`: its window is the screen, and
 /// the colours it has now are its own. The DOS attribute of those colours
@@ -19,7 +19,8 @@ namespace quill {
 /// codes; elsewhere it is steady (never the bright background).
 void BeginConsoleDrawing(HANDLE output);
 
-/// The painter; its failures go to the sink's error as DOS numbers.
+/// The painter, on the console painting began on; its first failure is
+/// kept as a DOS number, until painting begins again.
 extern const Painter consolePainter;
 
 /// Takes the console window's size anew; true when it changed since

@@ -4,6 +4,8 @@
 // console_tests case runs them in a tmux window.
 #include "runtime/windows/console_painter.h"
 
+#include "runtime/painter.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -58,16 +60,15 @@ class WindowsConsole : public ::testing::Test {
   }
   // The glyphs of `glyphs` at the cursor, in `attribute`.
   void Paint(std::uint8_t attribute, const char* glyphs) {
-    consolePainter.useAttribute(sink_, attribute);
+    consolePainter.UseAttribute(attribute);
     quill::Cell cells[ScreenColumns];
     int count = 0;
     for (; glyphs[count] != '\0'; ++count) {
       cells[count] = quill::Cell{static_cast<std::uint8_t>(glyphs[count]), attribute};
     }
-    consolePainter.putGlyphs(sink_, cells, count);
+    consolePainter.PutGlyphs(cells, count);
   }
 
-  OutputSink sink_;
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
   HANDLE shown_ = INVALID_HANDLE_VALUE;
   int columns_ = 0;
@@ -83,13 +84,13 @@ TEST_F(WindowsConsole, TheNormalAttributeIsPaintedInTheConsolesOwnColours) {
   ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0xF0));
   EXPECT_EQ(TerminalNormalAttribute(FromHandle(buffer_)), 0x70);
   BeginConsoleDrawing(buffer_);
-  consolePainter.moveCursor(sink_, 1, 1);
+  consolePainter.MoveCursor(1, 1);
   Paint(0x70, "n");
   Paint(0x74, "r");
   EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0xF0);
   EXPECT_EQ(Cell(2, 1).Attributes & 0xFF, 0x74);
   EXPECT_EQ(EndConsoleDrawing(), 0u);
-  EXPECT_EQ(sink_.error, DosError::None);
+  EXPECT_EQ(consolePainter.Failure(), DosError::None);
 }
 
 TEST_F(WindowsConsole, EachRunOfCellsLandsInItsPlaceInItsColours) {
@@ -97,12 +98,12 @@ TEST_F(WindowsConsole, EachRunOfCellsLandsInItsPlaceInItsColours) {
   BeginConsoleDrawing(buffer_);
   // Bright white on blue, then red on black blinking, then code page 437
   // glyphs elsewhere.
-  consolePainter.moveCursor(sink_, 1, 1);
+  consolePainter.MoveCursor(1, 1);
   Paint(0x1F, "AB");
   Paint(0x84, "C");
-  consolePainter.moveCursor(sink_, 3, 5);
+  consolePainter.MoveCursor(3, 5);
   Paint(0x7A, "\xE1\xC4");
-  consolePainter.show(sink_);
+  consolePainter.Show();
   EXPECT_EQ(Text(1, 1, 3), L"ABC");
   EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0x1F);
   // Blink is never the bright background that bit 7 is on Windows.
@@ -117,7 +118,7 @@ TEST_F(WindowsConsole, EachRunOfCellsLandsInItsPlaceInItsColours) {
   EXPECT_EQ(EndConsoleDrawing(), 0u);
   ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
   EXPECT_EQ(information.wAttributes & 0xFF, 0x1E);
-  EXPECT_EQ(sink_.error, DosError::None);
+  EXPECT_EQ(consolePainter.Failure(), DosError::None);
 }
 
 TEST_F(WindowsConsole, EscapeCodesAreNeverPrintedWhereTheConsoleDoesNotReadThem) {
@@ -127,7 +128,7 @@ TEST_F(WindowsConsole, EscapeCodesAreNeverPrintedWhereTheConsoleDoesNotReadThem)
   ASSERT_NE(hidden, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(SetConsoleTextAttribute(hidden, 0x07));
   BeginConsoleDrawing(hidden);
-  consolePainter.moveCursor(sink_, 1, 1);
+  consolePainter.MoveCursor(1, 1);
   Paint(0x84, "blink");
   Paint(0x07, "X");
   CHAR_INFO cells[6] = {};
@@ -144,24 +145,24 @@ TEST_F(WindowsConsole, EscapeCodesAreNeverPrintedWhereTheConsoleDoesNotReadThem)
 TEST_F(WindowsConsole, ClearsScrollsAndAFreshLineErasesBelowInTheConsolesColours) {
   ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x07));
   BeginConsoleDrawing(buffer_);
-  consolePainter.useAttribute(sink_, 0x17);
-  consolePainter.clear(sink_);
+  consolePainter.UseAttribute(0x17);
+  consolePainter.Clear();
   EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0x17);
   EXPECT_EQ(Cell(columns_, rows_).Attributes & 0xFF, 0x17) << "the whole window";
-  consolePainter.moveCursor(sink_, 1, 1);
+  consolePainter.MoveCursor(1, 1);
   Paint(0x17, "first");
-  consolePainter.moveCursor(sink_, 2, 1);
+  consolePainter.MoveCursor(2, 1);
   Paint(0x17, "second");
-  consolePainter.moveCursor(sink_, rows_, 1);
+  consolePainter.MoveCursor(rows_, 1);
   Paint(0x17, "bottom");
-  consolePainter.scrollUp(sink_, 1);
+  consolePainter.ScrollUp(1);
   EXPECT_EQ(Text(1, 1, 6), L"second");
   EXPECT_EQ(Text(1, rows_ - 1, 6), L"bottom");
   EXPECT_EQ(Text(1, rows_, 6), L"      ");
   EXPECT_EQ(Cell(1, rows_).Attributes & 0xFF, 0x17);
   // The fresh line: from its row down, blank in the console's colours.
-  consolePainter.freshLine(sink_, 2, false);
-  consolePainter.show(sink_);
+  consolePainter.FreshLine(2, false);
+  consolePainter.Show();
   EXPECT_EQ(Text(1, 1, 6), L"second");
   EXPECT_EQ(Text(1, rows_ - 1, 6), L"      ");
   EXPECT_EQ(Cell(1, 2).Attributes & 0xFF, 0x07);
@@ -170,7 +171,7 @@ TEST_F(WindowsConsole, ClearsScrollsAndAFreshLineErasesBelowInTheConsolesColours
   EXPECT_EQ(information.dwCursorPosition.X, 0);
   EXPECT_EQ(information.dwCursorPosition.Y, 1);
   EndConsoleDrawing();
-  EXPECT_EQ(sink_.error, DosError::None);
+  EXPECT_EQ(consolePainter.Failure(), DosError::None);
 }
 
 // A scroll of several rows moves what the window shows by all of them; the
@@ -180,26 +181,26 @@ TEST_F(WindowsConsole, SeveralRowsScrollAtOnceAndTheEndGivesTheConsolesColoursBa
   ASSERT_GE(rows_, 8);
   ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x1E));
   BeginConsoleDrawing(buffer_);
-  consolePainter.useAttribute(sink_, 0x07);
-  consolePainter.clear(sink_);
+  consolePainter.UseAttribute(0x07);
+  consolePainter.Clear();
   const char* names[] = {"row1", "row2", "row3", "row4"};
   for (int row = 1; row <= 4; ++row) {
-    consolePainter.moveCursor(sink_, row, 1);
+    consolePainter.MoveCursor(row, 1);
     Paint(0x07, names[row - 1]);
   }
-  consolePainter.moveCursor(sink_, rows_, 1);
+  consolePainter.MoveCursor(rows_, 1);
   Paint(0x4F, "bottom");
-  consolePainter.scrollUp(sink_, 3);
+  consolePainter.ScrollUp(3);
   EXPECT_EQ(Text(1, 1, 4), L"row4");
   EXPECT_EQ(Text(1, rows_ - 3, 6), L"bottom");
   EXPECT_EQ(Cell(1, rows_ - 3).Attributes & 0xFF, 0x4F);
   for (int row = rows_ - 2; row <= rows_; ++row) EXPECT_EQ(Text(1, row, 6), L"      ") << row;
   // The screen's last row in use is the window's last: the fresh line
   // scrolls it up first.
-  consolePainter.moveCursor(sink_, rows_, 1);
+  consolePainter.MoveCursor(rows_, 1);
   Paint(0x07, "last");
-  consolePainter.freshLine(sink_, rows_, true);
-  consolePainter.show(sink_);
+  consolePainter.FreshLine(rows_, true);
+  consolePainter.Show();
   EXPECT_EQ(Text(1, rows_ - 1, 4), L"last");
   EXPECT_EQ(Text(1, rows_ - 4, 6), L"bottom");
   EXPECT_EQ(Cell(1, rows_).Attributes & 0xFF, 0x1E) << "the prompt's row in the console's colours";
@@ -209,7 +210,7 @@ TEST_F(WindowsConsole, SeveralRowsScrollAtOnceAndTheEndGivesTheConsolesColoursBa
   EXPECT_EQ(EndConsoleDrawing(), 0u);
   ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
   EXPECT_EQ(information.wAttributes & 0xFF, 0x1E) << "the console's own colours back";
-  EXPECT_EQ(sink_.error, DosError::None);
+  EXPECT_EQ(consolePainter.Failure(), DosError::None);
 }
 
 // Scrolling the window back (conhost's mouse wheel) during a run is no new
@@ -221,7 +222,7 @@ TEST_F(WindowsConsole, AWindowScrolledBackKeepsTheScreenWhereItIs) {
   const SMALL_RECT scrolled{0, 3, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ + 2)};
   ASSERT_TRUE(SetConsoleWindowInfo(buffer_, TRUE, &scrolled));
   EXPECT_FALSE(FollowConsoleWindow());
-  consolePainter.moveCursor(sink_, 1, 1);
+  consolePainter.MoveCursor(1, 1);
   Paint(0x07, "top");
   EXPECT_EQ(Text(1, 1, 3), L"top");
   const SMALL_RECT smaller{0, 3, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ + 1)};

@@ -8,8 +8,7 @@
 #include <cstring>
 
 #include "runtime/cp437.h"
-#include "runtime/made_at_start.h"
-#include "runtime/system_painter.h"
+#include "runtime/painter.h"
 #include "runtime/terminal_restore.h"
 #include "runtime/text_mode.h"
 #include "runtime/windows/clock.h"
@@ -34,9 +33,6 @@ struct Session {
 };
 Session session;
 
-// Where a fault's last painting keeps its failure (nobody reads it).
-OutputSink faultSink = MadeAtStart<OutputSink>();
-
 DWORD RunInputMode() { return session.savedInputMode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT); }
 
 // Keys one at a time, unechoed; Ctrl-C still reaches the control handler.
@@ -58,8 +54,8 @@ LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
   if (session.active) {
     const RestoreText restore = CurrentRestoreSequence();
     if (restore.row > 0 && DrawsOn(session.output)) {
-      consolePainter.freshLine(faultSink, restore.row, restore.scroll);
-      consolePainter.show(faultSink);
+      consolePainter.FreshLine(restore.row, restore.scroll);
+      consolePainter.Show();
     }
     EndConsoleDrawing();
     if (session.haveInputMode) SetConsoleMode(session.input, session.savedInputMode);
@@ -99,10 +95,6 @@ std::uint8_t TerminalNormalAttribute(FileHandle handle) {
   // Bit 7 is the bright background on Windows, but blink in a DOS attribute:
   // the normal attribute keeps the colours of bits 0 to 6.
   return static_cast<std::uint8_t>(information.wAttributes & 0x7F);
-}
-
-const Painter* SystemPainter(FileHandle handle) {
-  return DrawsOn(ToHandle(handle)) ? &consolePainter : nullptr;
 }
 
 // A pipe or a file: the transcript's bytes as they are. (The screen on a

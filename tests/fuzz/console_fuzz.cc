@@ -9,6 +9,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/screen.h"
+#include "runtime/sequence_painter.h"
 #include "runtime/terminal_output.h"
 #include "tests/fuzz/fuzz_targets.h"
 #include "tests/support/vt_terminal.h"
@@ -72,6 +73,7 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
   TakeOutput(output);
   ResetScreen(screen, screenRows, normalAttribute);
   view = TerminalView{};
+  view.painter = SequencePainterOn(sink);
   view.columns = columns;
   view.rows = rows;
   sink.handle = output;
@@ -125,7 +127,7 @@ int ConsoleDrawing(const std::uint8_t* data, std::size_t size) {
     // As the console draws: only the rows marked since the last drawing are
     // compared, and the marks are then taken, so that a write that forgets
     // its mark leaves the terminal behind the model and shows.
-    RenderToTerminal(screen, view, normalAttribute, sink);
+    RenderToTerminal(screen, view, normalAttribute);
     TakeChangedRows(screen);
     SinkFlush(sink);
     Require(sink.error == DosError::None, "the drawing is written");
