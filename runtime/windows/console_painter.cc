@@ -14,10 +14,8 @@ namespace {
 struct ConsolePainting {
   HANDLE output = INVALID_HANDLE_VALUE;
   bool active = false;
-  bool virtualTerminalBlink = false;  // the console takes the blink sequence itself
-  COORD origin{};                     // the window's first cell in the buffer
-  int columns = 80;
-  int rows = 25;
+  bool virtualTerminalBlink = false;          // the console takes the blink sequence itself
+  ConsoleWindow window;                       // where painting draws, as last followed
   WORD ownAttribute = 0x07;                   // the console's colours as painting began
   std::uint8_t normalAttribute = 0x07;        // their DOS attribute
   std::uint8_t attribute = LightGreyOnBlack;  // the DOS attribute in use
@@ -52,8 +50,8 @@ WORD ConsoleAttribute(std::uint8_t attribute) {
 
 // The console buffer position of a cell of the window.
 COORD BufferPosition(int column, int row) {
-  return {static_cast<SHORT>(painting.origin.X + column),
-          static_cast<SHORT>(painting.origin.Y + row)};
+  return {static_cast<SHORT>(painting.window.origin.X + column),
+          static_cast<SHORT>(painting.window.origin.Y + row)};
 }
 
 // Writes one of the terminal's sequences (ASCII) as console text.
@@ -72,9 +70,9 @@ BOOL WriteSequence(HANDLE output, const char* sequence) {
 // on it) to the end of the window.
 void Erase(int firstColumn, int firstRow, WORD attribute) {
   DWORD done = 0;
-  for (int row = firstRow; row < painting.rows; ++row) {
+  for (int row = firstRow; row < painting.window.rows; ++row) {
     const int column = row == firstRow ? firstColumn : 0;
-    const auto length = static_cast<DWORD>(painting.columns - column);
+    const auto length = static_cast<DWORD>(painting.window.columns - column);
     Keep(FillConsoleOutputCharacterW(painting.output, L' ', length, BufferPosition(column, row),
                                      &done));
     Keep(FillConsoleOutputAttribute(painting.output, attribute, length, BufferPosition(column, row),
@@ -84,26 +82,28 @@ void Erase(int firstColumn, int firstRow, WORD attribute) {
 
 // The window's rows move up `count` rows; the rows that come in are blank.
 void ScrollWindow(int count, WORD attribute) {
-  const SMALL_RECT window{painting.origin.X, painting.origin.Y,
-                          static_cast<SHORT>(painting.origin.X + painting.columns - 1),
-                          static_cast<SHORT>(painting.origin.Y + painting.rows - 1)};
+  const SMALL_RECT window{
+      painting.window.origin.X, painting.window.origin.Y,
+      static_cast<SHORT>(painting.window.origin.X + painting.window.columns - 1),
+      static_cast<SHORT>(painting.window.origin.Y + painting.window.rows - 1)};
   const SMALL_RECT moved{window.Left, static_cast<SHORT>(window.Top + count), window.Right,
                          window.Bottom};
   CHAR_INFO fill{};
   fill.Char.UnicodeChar = L' ';
   fill.Attributes = attribute;
-  Keep(ScrollConsoleScreenBufferW(painting.output, &moved, &window, painting.origin, &fill));
+  Keep(ScrollConsoleScreenBufferW(painting.output, &moved, &window, painting.window.origin, &fill));
 }
 
 void MoveCursor(void*, int row, int column) {
-  painting.row = (row < painting.rows ? row : painting.rows) - 1;
-  painting.column = (column < painting.columns ? column : painting.columns) - 1;
+  painting.row = (row < painting.window.rows ? row : painting.window.rows) - 1;
+  painting.column = (column < painting.window.columns ? column : painting.window.columns) - 1;
 }
 
 void UseAttribute(void*, std::uint8_t attribute) { painting.attribute = attribute; }
 
 void PutGlyphs(void*, const Cell* cells, int count) {
-  if (count > painting.columns - painting.column) count = painting.columns - painting.column;
+  if (count > painting.window.columns - painting.column)
+    count = painting.window.columns - painting.column;
   if (count <= 0) return;
   const WORD attribute = ConsoleAttribute(painting.attribute);
   const COORD where = BufferPosition(painting.column, painting.row);
@@ -131,7 +131,7 @@ void PutGlyphs(void*, const Cell* cells, int count) {
   }
   // The last column keeps the cursor: the renderer places it anew after it.
   painting.column += count;
-  if (painting.column > painting.columns - 1) painting.column = painting.columns - 1;
+  if (painting.column > painting.window.columns - 1) painting.column = painting.window.columns - 1;
 }
 
 void Clear(void*) {
@@ -141,7 +141,7 @@ void Clear(void*) {
 }
 
 void ScrollUp(void*, int count) {
-  if (count >= painting.rows) {
+  if (count >= painting.window.rows) {
     Erase(0, 0, ConsoleAttribute(painting.attribute));
   } else if (count > 0) {
     ScrollWindow(count, ConsoleAttribute(painting.attribute));
@@ -226,31 +226,37 @@ const Painter* SystemPainter(FileHandle handle) {
   return DrawsOn(ToHandle(handle)) ? &consolePainter : nullptr;
 }
 
+bool ReadConsoleWindow(HANDLE output, ConsoleWindow& window) {
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  if (!GetConsoleScreenBufferInfo(output, &information)) return false;
+  window.origin = {information.srWindow.Left, information.srWindow.Top};
+  window.columns = information.srWindow.Right - information.srWindow.Left + 1;
+  window.rows = information.srWindow.Bottom - information.srWindow.Top + 1;
+  window.attributes = information.wAttributes & 0xFF;
+  return true;
+}
+
+void PaintedWindowSize(int& columns, int& rows) {
+  columns = painting.window.columns;
+  rows = painting.window.rows;
+}
+
 void BeginConsoleDrawing(HANDLE output) {
   painting = ConsolePainting{};
   painting.output = output;
-  CONSOLE_SCREEN_BUFFER_INFO information{};
-  if (GetConsoleScreenBufferInfo(output, &information)) {
-    painting.origin = {information.srWindow.Left, information.srWindow.Top};
-    painting.columns = information.srWindow.Right - information.srWindow.Left + 1;
-    painting.rows = information.srWindow.Bottom - information.srWindow.Top + 1;
-    painting.ownAttribute = information.wAttributes & 0xFF;
-  }
-  painting.normalAttribute = static_cast<std::uint8_t>(painting.ownAttribute & ~BlinkBit);
+  ReadConsoleWindow(output, painting.window);
+  painting.ownAttribute = painting.window.attributes;
+  painting.normalAttribute = DosAttributeOf(painting.ownAttribute);
   painting.attribute = painting.normalAttribute;
   painting.virtualTerminalBlink = TakesVirtualTerminalCodes(output);
   painting.active = true;
 }
 
 bool FollowConsoleWindow() {
-  CONSOLE_SCREEN_BUFFER_INFO information{};
-  if (!painting.active || !GetConsoleScreenBufferInfo(painting.output, &information)) return false;
-  const int columns = information.srWindow.Right - information.srWindow.Left + 1;
-  const int rows = information.srWindow.Bottom - information.srWindow.Top + 1;
-  if (columns == painting.columns && rows == painting.rows) return false;
-  painting.origin = {information.srWindow.Left, information.srWindow.Top};
-  painting.columns = columns;
-  painting.rows = rows;
+  ConsoleWindow now = painting.window;
+  if (!painting.active || !ReadConsoleWindow(painting.output, now)) return false;
+  if (now.columns == painting.window.columns && now.rows == painting.window.rows) return false;
+  painting.window = now;
   painting.shownCursor = COORD{-1, -1};
   return true;
 }

@@ -7,9 +7,35 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace quill {
 
 struct Painter;  // runtime/painter.h
+
+/// A console window as the console tells it: its first cell in the buffer,
+/// its size, and the console's colours.
+struct ConsoleWindow {
+  COORD origin{};
+  int columns = 80;
+  int rows = 25;
+  WORD attributes = 0x07;
+};
+
+/// Reads the window of the console `output`; false where it cannot be read
+/// (no console), `window` then as it was. The one place the window is
+/// measured: painting follows it through this, and the terminal seam asks
+/// the painter while it paints.
+bool ReadConsoleWindow(HANDLE output, ConsoleWindow& window);
+
+/// The DOS attribute of the console's colours: bit 7, the bright background
+/// on Windows but blink in a DOS attribute, left out.
+inline std::uint8_t DosAttributeOf(WORD consoleAttributes) {
+  return static_cast<std::uint8_t>(consoleAttributes & 0x7F);
+}
+
+/// The window's size while painting on it, as painting last followed it.
+void PaintedWindowSize(int& columns, int& rows);
 
 /// Starts painting on the console `output`: its window is the screen, and
 /// the colours it has now are its own. The DOS attribute of those colours

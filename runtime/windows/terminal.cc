@@ -79,22 +79,24 @@ bool TerminalSizeChanged(FileHandle handle) {
   return DrawsOn(ToHandle(handle)) && FollowConsoleWindow();
 }
 
+// While painting, the painter follows the window; before, it is read.
 void MeasureTerminal(FileHandle handle, int& columns, int& rows) {
-  columns = ScreenColumns;
-  rows = DefaultScreenRows;
-  CONSOLE_SCREEN_BUFFER_INFO information{};
-  if (GetConsoleScreenBufferInfo(ToHandle(handle), &information)) {
-    columns = information.srWindow.Right - information.srWindow.Left + 1;
-    rows = information.srWindow.Bottom - information.srWindow.Top + 1;
+  if (DrawsOn(ToHandle(handle))) {
+    PaintedWindowSize(columns, rows);
+    return;
   }
+  ConsoleWindow window;
+  window.columns = ScreenColumns;
+  window.rows = DefaultScreenRows;
+  ReadConsoleWindow(ToHandle(handle), window);
+  columns = window.columns;
+  rows = window.rows;
 }
 
 std::uint8_t TerminalNormalAttribute(FileHandle handle) {
-  CONSOLE_SCREEN_BUFFER_INFO information{};
-  if (!GetConsoleScreenBufferInfo(ToHandle(handle), &information)) return LightGreyOnBlack;
-  // Bit 7 is the bright background on Windows, but blink in a DOS attribute:
-  // the normal attribute keeps the colours of bits 0 to 6.
-  return static_cast<std::uint8_t>(information.wAttributes & 0x7F);
+  ConsoleWindow window;
+  if (!ReadConsoleWindow(ToHandle(handle), window)) return LightGreyOnBlack;
+  return DosAttributeOf(window.attributes);
 }
 
 // A pipe or a file: the transcript's bytes as they are. (The screen on a
