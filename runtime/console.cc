@@ -1,5 +1,4 @@
 #include "runtime/console.h"
-#include "runtime/console_trace.h"
 
 #include <cstring>
 
@@ -15,7 +14,6 @@
 namespace quill {
 
 TextFile console;
-ConsoleTrace consoleTrace;
 
 namespace {
 
@@ -40,11 +38,6 @@ struct ConsoleState {
 // Made when the program starts rather than kept in its data: all but a few
 // bytes of it are zero.
 ConsoleState state = MadeAtStart<ConsoleState>();
-
-void TraceEvent(ConsoleTrace::Event event) {
-  if (consoleTrace.count < ConsoleTrace::MaxEvents)
-    consoleTrace.events[consoleTrace.count++] = event;
-}
 
 // The rows in use not yet in the transcript; the model starts afresh.
 void WriteRowsInUse() {
@@ -172,17 +165,9 @@ void RedrawIfRequested() {
 // The console text file's device: the bytes of a write statement, then its
 // end, when the text is shown and a stop request is left pending for the
 // statement's check.
-void ConsoleWriteBytes(ByteView bytes) {
-  if (consoleTrace.enabled && !consoleTrace.statementOpen) {
-    consoleTrace.statementOpen = true;
-    TraceEvent({ConsoleTrace::Kind::Write, 0, state.screen.cursorColumn, state.screen.cursorRow,
-                state.screen.currentAttribute});
-  }
-  PutBytes(bytes);
-}
+void ConsoleWriteBytes(ByteView bytes) { PutBytes(bytes); }
 
 void ConsoleEndStatement() {
-  consoleTrace.statementOpen = false;
   if (state.mode == ConsoleMode::Terminal) {
     ShowOnTerminal();
   } else if (state.mode == ConsoleMode::Transcript) {
@@ -289,12 +274,6 @@ int WindowRows() { return state.screen.rows; }
 const Screen& ConsoleScreen() { return state.screen; }
 
 void PauseMs(int delayMs) {
-  if (consoleTrace.enabled) {
-    TraceEvent({ConsoleTrace::Kind::Pause, delayMs, 0, 0, 0});
-    if (++consoleTrace.pausesSeen == consoleTrace.breakAtPause)
-      breakRequested = 1;  // as SIGINT would
-    return;
-  }
   if (delayMs <= 0) return;
   // A deadline: a signal that cuts the sleep short cannot shorten the wait.
   const std::int64_t deadlineUs = MonotonicUs() + std::int64_t{delayMs} * 1000;

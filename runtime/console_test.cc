@@ -1,5 +1,4 @@
 #include "runtime/console.h"
-#include "runtime/console_trace.h"
 #include "runtime/fatal_stop.h"
 
 #include <gtest/gtest.h>

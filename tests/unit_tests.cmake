@@ -9,5 +9,10 @@ set(QUILL_PORTABLE_UNIT_TESTS
   ../runtime/console_test.cc
   ../app/area_config_test.cc
   ../app/master_list_test.cc
+)
+
+# The unit tests of what pauses, in a binary of their own that records the
+# pauses instead of sleeping them (tests/support/recorded_pauses.cc).
+set(QUILL_RECORDED_PAUSE_TESTS
   ../presentation/credits_test.cc
 )

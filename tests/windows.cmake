@@ -41,9 +41,17 @@ add_executable(quill_unit_tests
   ../runtime/windows/console_painter_test.cc
   ../runtime/windows/keys_test.cc
 )
-target_link_libraries(quill_unit_tests PRIVATE quill_test_support GTest::gtest_main)
+target_link_libraries(quill_unit_tests PRIVATE quill_test_support quill_pause_sleep GTest::gtest_main)
 add_dependencies(quill_unit_tests wine_prefix)
 gtest_discover_tests(quill_unit_tests
+  DISCOVERY_MODE PRE_TEST
+  DISCOVERY_TIMEOUT 120
+  PROPERTIES FIXTURES_REQUIRED wine)
+
+add_executable(quill_recorded_pause_tests ${QUILL_RECORDED_PAUSE_TESTS} support/recorded_pauses.cc)
+target_link_libraries(quill_recorded_pause_tests PRIVATE quill_test_support GTest::gtest_main)
+add_dependencies(quill_recorded_pause_tests wine_prefix)
+gtest_discover_tests(quill_recorded_pause_tests
   DISCOVERY_MODE PRE_TEST
   DISCOVERY_TIMEOUT 120
   PROPERTIES FIXTURES_REQUIRED wine)
@@ -62,7 +70,7 @@ string(REPLACE "\n" ";" QUILL_WINDOWS_CASES "${QUILL_WINDOWS_CASES}")
 add_executable(no_window_launcher windows/launcher.cc)
 # The program's run with its control handler given a close or a shutdown.
 add_executable(control_event_run windows/control_event_run.cc)
-target_link_libraries(control_event_run PRIVATE quill quill_process_exit)
+target_link_libraries(control_event_run PRIVATE quill quill_process_exit quill_pause_sleep)
 
 foreach(case IN LISTS QUILL_WINDOWS_CASES)
   add_test(NAME windows_end_to_end.${case}

@@ -319,12 +319,4 @@ std::int64_t MonotonicUs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
-bool SleepUntilUs(std::int64_t deadlineUs) {
-  struct timespec until {};
-  until.tv_sec = static_cast<time_t>(deadlineUs / 1000000);
-  until.tv_nsec = static_cast<long>(deadlineUs % 1000000) * 1000L;
-  // An absolute deadline: a signal that cuts the sleep short cannot shorten the wait.
-  return clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != EINTR;
-}
-
 }  // namespace quill

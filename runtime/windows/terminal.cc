@@ -125,19 +125,6 @@ std::int64_t MonotonicUs() {
   return MicrosecondsFromTicks(now.QuadPart, frequency.QuadPart);
 }
 
-bool SleepUntilUs(std::int64_t deadlineUs) {
-  for (std::int64_t now = MonotonicUs(); now < deadlineUs; now = MonotonicUs()) {
-    // Whole milliseconds, rounded up: the wait never ends before the deadline.
-    const auto waitMs = static_cast<DWORD>((deadlineUs - now + 999) / 1000);
-    if (wakeEvent == nullptr) {
-      Sleep(waitMs);
-    } else if (WaitForSingleObject(wakeEvent, waitMs) == WAIT_OBJECT_0) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // The console's writes never block as a stopped terminal's do.
 FileHandle BeginTerminalSession(FileHandle handle) {
   session = Session{};

@@ -13,7 +13,6 @@
 #include "app/area_config.h"
 #include "app/master_list.h"
 #include "runtime/console.h"
-#include "runtime/console_trace.h"
 #include "runtime/dos_error.h"
 #include "tests/fuzz/config_model.h"
 #include "tests/fuzz/fuzz_files.h"
@@ -232,12 +231,8 @@ int RunInProcess() {
   dup2(screen, STDOUT_FILENO);
   close(input);
   close(screen);
-  consoleTrace = ConsoleTrace{};
-  consoleTrace.enabled = true;
-
   const int exitCode = RunProgramToItsEnd();
 
-  consoleTrace = ConsoleTrace{};
   for (TextFile* file : {&configFile, &listingFile, &masterList}) {
     if (file->mode != FileMode::Closed && !file->standardStream) {
       CloseFileHandle(file->handle, IoDirection::Read);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "runtime/console.h"
-#include "runtime/console_trace.h"
 #include "runtime/files.h"
 #include "runtime/text_file.h"
 #include "tests/support/dos_error_printer.h"
