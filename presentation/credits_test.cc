@@ -92,8 +92,8 @@ TEST_F(Credits, FadeTheTitleThenTheCreditBelowTheCursorWithAPauseBeforeEachDrawi
   }
   EXPECT_EQ(ScreenRow(4), "Quillaborontesvarnique 1.0\xE1");
   EXPECT_EQ(ScreenRow(5), "");
-  EXPECT_EQ(ScreenRow(6), std::string(26, ' ') + "Quillaborontesvarnique 1.0\xE1");
-  EXPECT_EQ(ScreenRow(7), std::string(31, ' ') + "QUAB[VLX].[GOP]");
+  EXPECT_EQ(ScreenRow(6), std::string(26, ' ').append("Quillaborontesvarnique 1.0\xE1"));
+  EXPECT_EQ(ScreenRow(7), std::string(31, ' ').append("QUAB[VLX].[GOP]"));
   EXPECT_EQ(AttributeShowing(AuthorCredit, CreditAt, 7), 8);
   EXPECT_EQ(CursorColumn(), 47);
   EXPECT_EQ(CursorRow(), 7);

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "runtime/posix/signal_mask.h"
 #include "runtime/stop_request.h"
 
 namespace quill {
@@ -20,10 +21,10 @@ bool RequestWaiting(WakeFor wake) {
 
 DescriptorWait WaitForDescriptor(int descriptor, short events, int timeoutMs, WakeFor wake,
                                  int& failedErrno) {
-  sigset_t all;
+  // Where the signals cannot be held, the look and the wait keep the mask as
+  // it is: a request just before the wait is then seen at its end.
   sigset_t previous;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &previous);
+  const bool held = HoldEverySignal(previous);
   DescriptorWait result = DescriptorWait::Interrupted;
   if (!RequestWaiting(wake)) {
     struct pollfd target {};
@@ -33,7 +34,8 @@ DescriptorWait WaitForDescriptor(int descriptor, short events, int timeoutMs, Wa
     limit.tv_sec = timeoutMs / 1000;
     limit.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
     // The signals held until now arrive inside ppoll, and cut it short.
-    const int ready = ppoll(&target, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    const int ready =
+        ppoll(&target, 1, timeoutMs < 0 ? nullptr : &limit, held ? &previous : nullptr);
     if (ready > 0) {
       result = DescriptorWait::Ready;
     } else if (ready == 0) {
@@ -43,7 +45,7 @@ DescriptorWait WaitForDescriptor(int descriptor, short events, int timeoutMs, Wa
       result = DescriptorWait::Failed;
     }
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (held) GiveSignalsBack(previous);
   return result;
 }
 

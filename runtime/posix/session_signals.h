@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include "runtime/posix/signal_mask.h"
+
 namespace quill {
 
 /// What a session's signal handlers do to its terminal; both signal-safe.
@@ -26,17 +28,16 @@ void UninstallSessionSignals();
 /// changed only so.
 class SignalBlock {
  public:
-  SignalBlock() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &previous_);
+  SignalBlock() : held_(HoldEverySignal(previous_)) {}
+  ~SignalBlock() {
+    if (held_) GiveSignalsBack(previous_);
   }
-  ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
   SignalBlock(const SignalBlock&) = delete;
   SignalBlock& operator=(const SignalBlock&) = delete;
 
  private:
   sigset_t previous_{};
+  bool held_;
 };
 
 }  // namespace quill

@@ -89,5 +89,40 @@ TEST_F(Faults, ABlockWriteCutShortByAnEndingSignalIsWrittenAtTheEnd) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), full.substr(0, 256)) << "the cut block was dropped";
 }
 
+// A mask of signals that could not be given back once (rt_sigprocmask
+// failed by strace at its first SIG_SETMASK) is given back all the same:
+// left holding every signal, the run would hear no ending signal while it
+// waits on a FIFO that has no writer, and wait for ever.
+TEST_F(Faults, AMaskThatFailedToComeBackIsGivenBackAllTheSame) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"wait.fifo", "Waits"}}));
+  // The program (its pid in prog.pid, written by the shell it replaces) is
+  // sent SIGTERM once it waits on the FIFO, and SIGKILL if still there 5 s
+  // later.
+  const auto command = [](const std::string& inject) {
+    return "rm -f wait.fifo prog.pid pcbfiles.lst; mkfifo wait.fifo; "
+           "( until [ -s prog.pid ] && [ -e pcbfiles.lst ] && "
+           "grep -q '^State:.*S' /proc/$(cat prog.pid)/status; do sleep 0.05; done; "
+           "sleep 0.3; p=$(cat prog.pid); kill -TERM $p; i=0; "
+           "while [ -e /proc/$p ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done; "
+           "kill -KILL $p ) "
+           "2>/dev/null & ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o trace.out "
+           "-e trace=rt_sigprocmask " +
+           inject + " sh -c 'echo $$ > prog.pid; exec \"$0\"' \"$PROGRAM\"";
+  };
+  const ProgramRun traced = RunShell(board_.path(), command(""));
+  ASSERT_EQ(traced.signal, SIGTERM) << traced.output;
+  const std::vector<std::string> calls = Lines(board_.Read("trace.out"));
+  const auto restore = std::find_if(calls.begin(), calls.end(), [](const std::string& call) {
+    return call.find("SIG_SETMASK") != std::string::npos;
+  });
+  ASSERT_NE(restore, calls.end());
+  const ProgramRun run =
+      RunShell(board_.path(), command("-e inject=rt_sigprocmask:error=ENOMEM:when=" +
+                                      std::to_string(restore - calls.begin() + 1)));
+  EXPECT_EQ(run.signal, SIGTERM) << "the ending signal was not heard";
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n");
+}
+
 }  // namespace
 }  // namespace quill::testing

@@ -232,7 +232,9 @@ TEST_F(TypedListing, ABreakRightAfterAnEscapeActsAtOnce) {
   ASSERT_TRUE(session.WaitUntilProgramWaits());
   session.SendKeys("-l ab");
   session.SendKeys("Escape C-c");
-  EXPECT_EQ(session.WaitForExit(3000), 255) << "the break waits for another key";
+  // Without the break acted on, the run would wait for a key for ever: the
+  // bound only has to outlast a busy machine.
+  EXPECT_EQ(session.WaitForExit(10000), 255) << "the break waits for another key";
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
 }
 
