@@ -8,7 +8,6 @@
 
 namespace quill {
 
-
 namespace {
 
 // Standard input outlives the listings read from it: what one area left in

@@ -18,7 +18,8 @@ void AppendToBuffer(TextFile& file, ByteView bytes) {
     std::memcpy(file.buffer + file.position, bytes.data + i, count);
     file.position = static_cast<std::uint32_t>(file.position + count);
     i += count;
-    if (file.position == TextBufferSize && GoOnUnlessStopRequested()) WriteBuffer(file, TextBufferSize);
+    if (file.position == TextBufferSize && GoOnUnlessStopRequested())
+      WriteBuffer(file, TextBufferSize);
   }
 }
 
