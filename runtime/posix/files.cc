@@ -287,9 +287,17 @@ FileOutcome WaitForInput(FileHandle handle) {
 }
 
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
+  // What a wait saw ready can be gone by the read (Ctrl-C flushes a
+  // terminal's input as it sends SIGINT; another reader of a pipe takes its
+  // bytes), and the request that goes with it may have come already: the
+  // read is cut short by any request, a pending one included, rather than
+  // wait for bytes that may never come. (Without a request this costs no
+  // system call.)
+  const BlockingCall call = BeginBlockingCall(-1);
   const ssize_t count = read(Descriptor(handle), bytes, capacity);
-  if (count >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
   const int readErrno = errno;
+  EndBlockingCall(call);
+  if (count >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
   if (readErrno == EINTR) return Interrupted();
   if (readErrno == EAGAIN || readErrno == EWOULDBLOCK)
     return {FileStatus::NotReady, DosError::None, 0};

@@ -283,6 +283,8 @@ FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
     const FileOutcome waited = WaitForInput(handle);
     if (waited.status != FileStatus::Done) return waited;
     std::uint8_t byte = 0;
+    // (The key the wait saw can be gone by the read: ReadFileBytes is cut
+    // short by a request then.)
     const FileOutcome got = ReadFileBytes(handle, &byte, 1);
     key = TerminalKey{byte, false};
     if (got.status != FileStatus::NotReady) return got;

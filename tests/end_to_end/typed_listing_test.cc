@@ -281,6 +281,25 @@ TEST_F(TypedListing, AnEscapeWhoseSequenceFollowsWithinTheWaitIsStillACursorKey)
   EXPECT_EQ(terminal.output().find('\a'), std::string::npos) << "a bell: the Escape was alone";
 }
 
+// The key the wait for a key saw can be gone by the time it is read:
+// Ctrl-C flushes the terminal's input as it sends SIGINT. Here the wait is
+// made to answer "a key" with SIGINT already on its way (strace) and no
+// key there: the read that follows is cut short by the break, where it
+// would wait for ever for a key that nobody types.
+TEST_F(TypedListing, ABreakThatCameWithAKeyThatWasFlushedEndsTheRun) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  PtyProgram terminal(board_.path(),
+                      "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=ppoll -e "
+                      "inject=ppoll:retval=1:signal=SIGINT:when=1 \"$PROGRAM\"");
+  int code = -1;
+  for (int waitedMs = 0; waitedMs < 10000 && code < 0; waitedMs += 50) {
+    terminal.Drain(20, 20);
+    code = terminal.WaitForExit(30);
+  }
+  EXPECT_EQ(code, 255) << "the break was not heard: " << terminal.output();
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading(""));
+}
+
 // Standard input is the keyboard while it is the terminal, wherever standard
 // output goes: the keys are echoed to the terminal, stored in code page 437
 // with CR LF, and Ctrl-Z ends the listing rather than suspending the run.
