@@ -51,18 +51,8 @@ DosError Failure(const void* self) { return static_cast<const OutputSink*>(self)
 }  // namespace
 
 Painter SequencePainterOn(OutputSink& sink) {
-  Painter painter;
-  painter.self = &sink;
-  painter.moveCursor = MoveCursor;
-  painter.useAttribute = UseAttribute;
-  painter.putGlyphs = PutGlyphs;
-  painter.clear = Clear;
-  painter.scrollUp = ScrollUp;
-  painter.ring = Ring;
-  painter.freshLine = FreshLine;
-  painter.show = Show;
-  painter.failure = Failure;
-  return painter;
+  return Painter{&sink,    MoveCursor, UseAttribute, PutGlyphs, Clear,
+                 ScrollUp, Ring,       FreshLine,    Show,      Failure};
 }
 
 }  // namespace quill

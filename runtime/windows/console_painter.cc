@@ -203,24 +203,11 @@ bool TakesVirtualTerminalCodes(HANDLE output) {
 
 DosError Failure(const void*) { return painting.failure; }
 
-// The console's own state is the painter's: `self` is not used.
-Painter MakeConsolePainter() {
-  Painter painter;
-  painter.moveCursor = MoveCursor;
-  painter.useAttribute = UseAttribute;
-  painter.putGlyphs = PutGlyphs;
-  painter.clear = Clear;
-  painter.scrollUp = ScrollUp;
-  painter.ring = Ring;
-  painter.freshLine = FreshLine;
-  painter.show = Show;
-  painter.failure = Failure;
-  return painter;
-}
-
 }  // namespace
 
-const Painter consolePainter = MakeConsolePainter();
+// The console's own state is the painter's: `self` is not used.
+const Painter consolePainter{nullptr,  MoveCursor, UseAttribute, PutGlyphs, Clear,
+                             ScrollUp, Ring,       FreshLine,    Show,      Failure};
 
 const Painter* SystemPainter(FileHandle handle) {
   return DrawsOn(ToHandle(handle)) ? &consolePainter : nullptr;
