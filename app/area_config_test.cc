@@ -112,7 +112,7 @@ TEST_F(AreaConfigLimits, PairsBeyondAHundredAreLeftOutAndSaidSo) {
   EXPECT_EQ(areaTable.areasLeftOut, 4);
   EXPECT_EQ(ScreenRow(1),
             "pcbfile.cfg names 4 more areas than the 100 it can hold; they were left out.");
-  EXPECT_EQ(CurrentAttribute(), NormalAttribute());
+  EXPECT_EQ(consoleState.screen.currentAttribute, consoleState.normalAttribute);
 }
 
 #if QUILL_POSIX_TESTS  // Linux only: the death test must see the files made before it (fork)

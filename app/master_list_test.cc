@@ -55,7 +55,7 @@ TEST_P(MasterListCopy, CopiesTheListingUpToItsEndOfText) {
   EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Area A") + GetParam().copied);
   EXPECT_EQ(ScreenRow(1), "Adding a.lst to pcbfiles.lst");
-  EXPECT_EQ(ConsoleScreen().cells[0][0].attribute, 15);
+  EXPECT_EQ(consoleState.screen.cells[0][0].attribute, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(

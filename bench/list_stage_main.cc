@@ -4,10 +4,17 @@
 #include "app/master_list.h"
 #include "runtime/console.h"
 #include "runtime/fatal_stop.h"
+#include "runtime/files.h"
 
 int main() {
   quill::StartTextFiles();
-  quill::StartConsoleFor(quill::ConsoleMode::ModelOnly, -1, quill::DefaultScreenRows);
+  // The screen as a transcript thrown away, wherever the benchmark's own
+  // output goes: the list stage is what is timed.
+  quill::OpenedFile nullDevice;
+  if (quill::OpenFileForWriting("/dev/null", nullDevice).status != quill::FileStatus::Done)
+    return 1;
+  quill::StartConsoleFor(quill::ConsoleMode::Transcript, nullDevice.handle,
+                         quill::DefaultScreenRows);
   quill::ReadAreaConfig();
   quill::WriteMasterList();
   quill::EndProgram(0);

@@ -23,7 +23,7 @@ constexpr std::uint8_t FadeSteps[] = {8, 7, 15, 7, 8};
 // The attribute `text` shows in at `column`, `row` of the console screen,
 // every cell of it alike; -1 where the cells do not show it so.
 int AttributeShowing(std::string_view text, int column, int row) {
-  const Cell* cells = &ConsoleScreen().cells[row - 1][column - 1];
+  const Cell* cells = &consoleState.screen.cells[row - 1][column - 1];
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (cells[i].glyph != static_cast<std::uint8_t>(text[i]) ||
         cells[i].attribute != cells[0].attribute) {
@@ -95,16 +95,16 @@ TEST_F(Credits, FadeTheTitleThenTheCreditBelowTheCursorWithAPauseBeforeEachDrawi
   EXPECT_EQ(ScreenRow(6), std::string(26, ' ').append("Quillaborontesvarnique 1.0\xE1"));
   EXPECT_EQ(ScreenRow(7), std::string(31, ' ').append("QUAB[VLX].[GOP]"));
   EXPECT_EQ(AttributeShowing(AuthorCredit, CreditAt, 7), 8);
-  EXPECT_EQ(CursorColumn(), 47);
+  EXPECT_EQ(consoleState.screen.cursorColumn, 47);
   EXPECT_EQ(CursorRow(), 7);
-  EXPECT_EQ(CurrentAttribute(), NormalAttribute());
+  EXPECT_EQ(consoleState.screen.currentAttribute, consoleState.normalAttribute);
 }
 
 // At the bottom of the window each line is drawn on a fresh last row: the
 // title's steps on row 25, then, after the window scrolled, the credit's.
 TEST_F(Credits, AtTheBottomOfTheWindowTheWindowScrollsAndTheLayoutHolds) {
   for (int startRow : {24, 25}) {
-    StartConsoleFor(ConsoleMode::ModelOnly, -1, 25);
+    const testing::ScratchConsole fresh(25);
     recordedPauses = RecordedPauses{};
     WriteClosingLinesEndingAt(startRow);
     const std::vector<Shown> found = RecordWhatEachPauseFinds(25, 25);
@@ -119,9 +119,9 @@ TEST_F(Credits, AtTheBottomOfTheWindowTheWindowScrollsAndTheLayoutHolds) {
     EXPECT_EQ(ScreenRow(23), "") << startRow;
     EXPECT_EQ(AttributeShowing(ProgramTitle, TitleAt, 24), 8) << startRow;
     EXPECT_EQ(AttributeShowing(AuthorCredit, CreditAt, 25), 8) << startRow;
-    EXPECT_EQ(CursorColumn(), 47);
+    EXPECT_EQ(consoleState.screen.cursorColumn, 47);
     EXPECT_EQ(CursorRow(), 25);
-    EXPECT_EQ(CurrentAttribute(), NormalAttribute());
+    EXPECT_EQ(consoleState.screen.currentAttribute, consoleState.normalAttribute);
   }
 }
 

@@ -14,7 +14,6 @@ namespace quill {
 enum class ConsoleMode : std::uint8_t {
   Terminal,    // drawn onto a terminal by its painter (VT sequences, a console's cells)
   Transcript,  // plain UTF-8 lines: each row as it scrolls off, the rest at the end
-  ModelOnly,   // nowhere: the model alone, for tests
 };
 
 /// The console text file, open for writing once the console is started.
@@ -41,13 +40,6 @@ void RestoreNormalAttribute();
 void MoveCursor(int column, int row);
 int CursorRow();
 int WindowRows();
-
-/// What the tests and the fuzz targets look at: the attributes, the
-/// cursor's column and the screen model as the program has written it.
-std::uint8_t NormalAttribute();
-std::uint8_t CurrentAttribute();
-int CursorColumn();
-const Screen& ConsoleScreen();
 
 /// Waits `delayMs` milliseconds, all of them even when signals arrive.
 void PauseMs(int delayMs);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "runtime/files.h"
@@ -18,6 +19,7 @@
 
 #include "runtime/stop_request.h"
 #include "tests/support/dos_error_printer.h"
+#include "tests/support/scratch_console.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -30,18 +32,20 @@ class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartTextFiles();
-    StartConsoleFor(ConsoleMode::ModelOnly, -1, 25);
+    scratch_.emplace(25);
   }
   void TearDown() override {
-    CloseConsole();
+    scratch_.reset();
     pendingIoResult = DosError::None;
   }
-  static std::string Row(int row) { return testing::RowBytes(ConsoleScreen(), row); }
+  static std::string Row(int row) { return testing::RowBytes(consoleState.screen, row); }
+
+  std::optional<testing::ScratchConsole> scratch_;
 };
 
 TEST_F(ConsoleTest, SetTextColorKeepsTheBackgroundAndMakesHighColoursBlink) {
-  EXPECT_EQ(NormalAttribute(), LightGreyOnBlack);
-  EXPECT_EQ(CurrentAttribute(), LightGreyOnBlack);
+  EXPECT_EQ(consoleState.normalAttribute, LightGreyOnBlack);
+  EXPECT_EQ(consoleState.screen.currentAttribute, LightGreyOnBlack);
   struct Step {
     std::uint8_t color;
     std::uint8_t attribute;
@@ -49,10 +53,11 @@ TEST_F(ConsoleTest, SetTextColorKeepsTheBackgroundAndMakesHighColoursBlink) {
   for (const Step& step : {Step{140, 0x8C}, Step{8, 0x08}, Step{15, 0x0F}, Step{16, 0x80},
                            Step{30, 0x8E}, Step{0x7F, 0x8F}, Step{0, 0x00}}) {
     SetTextColor(step.color);
-    EXPECT_EQ(CurrentAttribute(), step.attribute) << "SetTextColor " << int(step.color);
+    EXPECT_EQ(consoleState.screen.currentAttribute, step.attribute)
+        << "SetTextColor " << int(step.color);
   }
   RestoreNormalAttribute();
-  EXPECT_EQ(CurrentAttribute(), LightGreyOnBlack);
+  EXPECT_EQ(consoleState.screen.currentAttribute, LightGreyOnBlack);
 }
 
 TEST_F(ConsoleTest, WriteStatementsFollowTheByteRulesAndTheCurrentAttribute) {
@@ -60,9 +65,9 @@ TEST_F(ConsoleTest, WriteStatementsFollowTheByteRulesAndTheCurrentAttribute) {
   WriteLine(console, "Config File Not Found!");
   EXPECT_EQ(pendingIoResult, DosError::None);
   EXPECT_EQ(Row(1), "Config File Not Found!");
-  EXPECT_EQ(ConsoleScreen().cells[0][0].attribute, 0x8C);
+  EXPECT_EQ(consoleState.screen.cells[0][0].attribute, 0x8C);
   EXPECT_EQ(CursorRow(), 2);
-  EXPECT_EQ(CursorColumn(), 1);
+  EXPECT_EQ(consoleState.screen.cursorColumn, 1);
   MoveCursor(5, 26);
   EXPECT_EQ(CursorRow(), 2) << "outside the window: the cursor stays";
   ClearWindow();

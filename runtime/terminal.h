@@ -79,11 +79,11 @@ bool SleepUntilUs(std::int64_t deadlineUs);
 /// console's window); always false where SIGWINCH tells.
 bool TerminalSizeChanged(FileHandle handle);
 
-/// Records SIGINT as a break request from now on, and, with
-/// `endingSignalsToo`, every signal whose default action ends the process
-/// (SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, ...) in endingSignal. None of
-/// them restarts a system call, so a wait comes back at once to act on it.
-void InstallSignalHandlers(bool endingSignalsToo);
+/// Records SIGINT as a break request from now on, and every signal whose
+/// default action ends the process (SIGTERM, SIGHUP, SIGQUIT, SIGALRM,
+/// SIGUSR1, ...) in endingSignal. None of them restarts a system call, so a
+/// wait comes back at once to act on it.
+void InstallSignalHandlers();
 
 /// Turns echo off on the terminal `handle`; SIGTSTP and the fault signals
 /// restore it (and write the restore sequence) before they act. Returns the

@@ -26,6 +26,7 @@ set_tests_properties(wineserver_stop PROPERTIES FIXTURES_CLEANUP wine)
 
 add_library(quill_test_support STATIC
   support/temp_dir.cc
+  support/scratch_console.cc
   support/board_files.cc
   support/vt_terminal.cc
 )

@@ -152,12 +152,11 @@ void Uninstall(int signalNumber, void (*handler)(int)) {
 
 }  // namespace
 
-void InstallSignalHandlers(bool endingSignalsToo) {
+void InstallSignalHandlers() {
   SignalBlock block;
   // No SA_RESTART: a read that waits on a pipe or a terminal must come back
   // so that the break can end the program.
   Install(SIGINT, OnBreak, false);
-  if (!endingSignalsToo) return;
   for (int signalNumber : endingSignals) InstallEnding(signalNumber);
 #ifdef SIGRTMIN  // the real-time signals, where the system has them
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {

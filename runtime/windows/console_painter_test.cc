@@ -265,7 +265,7 @@ TEST_F(WindowsConsole, TheSessionTurnsEchoOffAndGivesTheModesBack) {
 TEST_F(WindowsConsole, TheBreakKeyBreaksWhereTheParentIgnoredIt) {
   ASSERT_TRUE(SetConsoleCtrlHandler(nullptr, TRUE));
   breakRequested = 0;
-  InstallSignalHandlers(false);
+  InstallSignalHandlers();
   ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
   for (int waitedMs = 0; waitedMs < 5000 && breakRequested == 0; waitedMs += 10) Sleep(10);
   EXPECT_NE(breakRequested, 0);

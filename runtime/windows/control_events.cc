@@ -4,7 +4,6 @@
 // waits, so that it comes to its next safe point at once.
 #include "runtime/windows/control_events.h"
 
-#include <atomic>
 #include <csignal>
 
 #include "runtime/stop_request.h"
@@ -21,7 +20,6 @@ constexpr UINT ControlEventExitCode = 0xC000013A;
 
 // Set before the control handler is installed; read by it on its own thread.
 HANDLE mainThread = nullptr;  // whose waiting read the handler cancels
-std::atomic<bool> endingEventsToo = false;
 
 void WakeMainThread() {
   if (wakeEvent != nullptr) SetEvent(wakeEvent);
@@ -45,7 +43,6 @@ BOOL WINAPI OnControlEvent(DWORD event) {
       return FALSE;
     case CTRL_CLOSE_EVENT:
     case CTRL_SHUTDOWN_EVENT:
-      if (!endingEventsToo) return FALSE;
       endingSignal = SIGTERM;
       WakeMainThread();
       // Returning would end the process at once; the main thread ends it
@@ -58,8 +55,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
   }
 }
 
-void InstallSignalHandlers(bool endingSignalsToo) {
-  endingEventsToo = endingSignalsToo;
+void InstallSignalHandlers() {
   // A parent that ignored Ctrl-C (`start /b`, some service wrappers) leaves
   // the ignore to its children: the break key is the program's own.
   static_cast<void>(SetConsoleCtrlHandler(nullptr, FALSE));

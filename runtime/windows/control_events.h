@@ -13,7 +13,7 @@ extern HANDLE wakeEvent;
 
 /// The console's control handler, installed by InstallSignalHandlers: the
 /// break keys are a break request; closing the console and shutting down
-/// end the run (with ending signals on), the list written out first; a
+/// end the run, the list written out first; a
 /// logoff, which reaches only a service's processes and when any user logs
 /// off, is not handled, so that the service's own default handler lets the
 /// run go on (a handler that returned TRUE would have the system end it).

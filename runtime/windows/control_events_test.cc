@@ -22,14 +22,14 @@ struct ControlEventCase {
 
 class ControlEvents : public ::testing::TestWithParam<ControlEventCase> {};
 
-// Each event as the handler answers it while a run writes the list (ending
-// signals on). Closing the console and shutting down are left out: the
-// handler holds Windows' thread until the run has ended, so they are given
-// to a whole run (tests/windows/control_event_run.cc) and the list that run
-// leaves is checked.
+// Each event as the handler answers it while a run writes the list. Closing
+// the console and shutting down are left out: the handler holds Windows'
+// thread until the run has ended, so they are given to a whole run
+// (tests/windows/control_event_run.cc) and the list that run leaves is
+// checked.
 TEST_P(ControlEvents, AreBreaksOrNothing) {
   ResetStopRequests();
-  InstallSignalHandlers(true);
+  InstallSignalHandlers();
   BOOL handled = FALSE;
   std::thread windowsThread([&handled] { handled = OnControlEvent(GetParam().event); });
   windowsThread.join();

@@ -130,7 +130,7 @@ TEST_F(WindowsConsoleKeys, TheReleaseOfAKeyThatTypedTypesNothing) {
 // next key goes on, and a break that comes meanwhile ends it at once (a
 // read begun on the release alone would block until another key came).
 TEST_F(WindowsConsoleKeys, AKeysReleaseIsNoKeyWaitingAndABreakEndsTheWait) {
-  InstallSignalHandlers(false);
+  InstallSignalHandlers();
   ASSERT_NE(wakeEvent, nullptr);
   const INPUT_RECORD typed[] = {Key(true, 'A', L'a'), Key(false, 'A', L'a')};
   Deliver(typed, 2);

@@ -7,14 +7,32 @@
 #include "tests/fuzz/config_model.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_targets.h"
+#include "tests/fuzz/held_signals.h"
 
 namespace quill::fuzz {
 
+namespace {
+
+// The console's transcript, thrown away: the reader's screen is not what
+// this target looks at.
+FileHandle NullDevice() {
+  static const FileHandle handle = [] {
+    OpenedFile opened;
+    Require(OpenFileForWriting("/dev/null", opened).status == FileStatus::Done,
+            "the null device opens");
+    return opened.handle;
+  }();
+  return handle;
+}
+
+}  // namespace
+
 int ConfigReader(const std::uint8_t* data, std::size_t size) {
   const InScratch scratch;
+  const HeldSignals held;
   WriteScratchFile("pcbfile.cfg", data, size);
   StartTextFiles();
-  StartConsoleFor(ConsoleMode::ModelOnly, -1, DefaultScreenRows);
+  StartConsoleFor(ConsoleMode::Transcript, NullDevice(), DefaultScreenRows);
   ReadAreaConfig();
 
   std::string all(reinterpret_cast<const char*>(data), size);

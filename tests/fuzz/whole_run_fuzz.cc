@@ -2,10 +2,8 @@
 // the exit code against an independent model of the list's rules.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "tests/fuzz/config_model.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_targets.h"
+#include "tests/fuzz/held_signals.h"
 #include "tests/fuzz/program_end.h"
 
 namespace quill::fuzz {
@@ -209,19 +208,9 @@ void SetUpBoard(const Board& board) {
 // A run in this process: standard input from "input", standard output into
 // "screen" (a transcript), no pause waited for, and afterwards the signal
 // handlers, the standard streams and any file the run left open as before.
-// Signals wait until the run is over, and libFuzzer's timer is held: its
-// SIGALRM, taken by the program's handler in another thread, would end the
-// whole fuzzing process as the program's end by that signal.
+// Signals wait until the run is over (HeldSignals).
 int RunInProcess() {
-  const itimerval noTimer{};
-  itimerval savedTimer{};
-  setitimer(ITIMER_REAL, &noTimer, &savedTimer);
-  sigset_t everything;
-  sigset_t savedMask;
-  sigfillset(&everything);
-  sigprocmask(SIG_BLOCK, &everything, &savedMask);
-  struct sigaction saved[NSIG] {};
-  for (int signal = 1; signal < NSIG; ++signal) sigaction(signal, nullptr, &saved[signal]);
+  const HeldSignals held;
   const int savedInput = dup(STDIN_FILENO);
   const int savedOutput = dup(STDOUT_FILENO);
   const int input = open("input", O_RDONLY | O_CLOEXEC);
@@ -244,11 +233,6 @@ int RunInProcess() {
   dup2(savedOutput, STDOUT_FILENO);
   close(savedInput);
   close(savedOutput);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (signal != SIGKILL && signal != SIGSTOP) sigaction(signal, &saved[signal], nullptr);
-  }
-  sigprocmask(SIG_SETMASK, &savedMask, nullptr);
-  setitimer(ITIMER_REAL, &savedTimer, nullptr);
   return exitCode;
 }
 

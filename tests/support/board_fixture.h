@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "runtime/console.h"
 #include "runtime/files.h"
 #include "runtime/text_file.h"
 #include "tests/support/dos_error_printer.h"
+#include "tests/support/scratch_console.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,10 +24,11 @@ class BoardTest : public ::testing::Test {
     previousDirectory_ = std::filesystem::current_path();
     std::filesystem::current_path(board_.path());
     StartTextFiles();
-    StartConsoleFor(ConsoleMode::ModelOnly, -1, 25);
+    scratch_.emplace(25);
   }
   void TearDown() override {
     CloseConsole();
+    scratch_.reset();
     pendingIoResult = DosError::None;
     std::filesystem::current_path(previousDirectory_);
   }
@@ -39,12 +42,13 @@ class BoardTest : public ::testing::Test {
   }
 
   /// Row `row` of the console screen as its bytes, trailing blanks trimmed.
-  static std::string ScreenRow(int row) { return RowBytes(ConsoleScreen(), row); }
+  static std::string ScreenRow(int row) { return RowBytes(consoleState.screen, row); }
 
   TempDir board_;
 
  private:
   std::filesystem::path previousDirectory_;
+  std::optional<ScratchConsole> scratch_;
 };
 
 }  // namespace quill::testing
