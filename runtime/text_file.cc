@@ -168,11 +168,6 @@ void CutText(TextFile& file) {
   if (error != DosError::None) SetIoError(error);
 }
 
-void CreateWrite(TextFile& file, ByteView name) {
-  OpenWrite(file, name);
-  CutText(file);
-}
-
 void CloseText(TextFile& file) {
   if (pendingIoResult != DosError::None) return;
   if (file.mode == FileMode::Closed) {

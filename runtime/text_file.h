@@ -62,14 +62,11 @@ void SetStandardInputDevice(const InputDevice* device);
 /// a NUL ends it early, and an empty name stands for standard input.
 void OpenRead(TextFile& file, ByteView name);
 
-/// Creates a file, or cuts an existing one to 0 bytes, for writing. An empty
-/// name stands for standard output. (OpenWrite, then CutText.)
-void CreateWrite(TextFile& file, ByteView name);
-
-/// Opens a file for writing as CreateWrite does, creating it when missing,
-/// but leaves what an existing one holds: the file really opened can be
-/// looked at (MayBeSameFile, MayBeNamedFile) before CutText empties it.
-/// On POSIX a name that no file has exactly is read as DOS reads it.
+/// Opens a file for writing, creating it when missing (an empty name stands
+/// for standard output), but leaves what an existing one holds: the file
+/// really opened can be looked at (MayBeSameFile, MayBeNamedFile) before
+/// CutText empties it. On POSIX a name that no file has exactly is read as
+/// DOS reads it.
 void OpenWrite(TextFile& file, ByteView name);
 
 /// Cuts a disk file open for writing to 0 bytes; standard output, a device

@@ -26,11 +26,4 @@ void WriteBuffer(TextFile& file, std::uint32_t count);
 /// block), or to the file's device, whose statement then ends.
 void WritePieces(TextFile& file, std::initializer_list<ByteView> pieces, bool lineEnd);
 
-/// The next byte, unchanged (the byte-by-byte read that CopyTextRun does a
-/// run at a time).
-std::uint8_t ReadChar(TextFile& file);
-
-/// WriteText of a single byte.
-void WriteText(TextFile& file, std::uint8_t byte);
-
 }  // namespace quill

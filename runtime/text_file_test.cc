@@ -50,9 +50,20 @@ class TextFileTest : public testing::BoardTest {
     OpenRead(file_, ByteView(name));
     return TakeIoResult();
   }
-  DosError CreateWriteError(const std::string& name) {
-    CreateWrite(file_, ByteView(name));
+  DosError OpenWriteError(const std::string& name) {
+    OpenWrite(file_, ByteView(name));
     return TakeIoResult();
+  }
+  // The list's open, as the program makes it once the guards have looked.
+  static void CreateForWriting(TextFile& file, const std::string& name) {
+    OpenWrite(file, ByteView(name));
+    CutText(file);
+  }
+  // The next line of `file_`, as far as it goes.
+  std::string NextLine() {
+    ByteString<255> line;
+    ReadLine(file_, line);
+    return std::string(line.Text());
   }
 
   TextFile file_;
@@ -114,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                                {std::string(128, 'x')}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
-TEST_F(TextFileTest, ReadCharGivesEveryByteButEndOfTextUnchanged) {
+TEST_F(TextFileTest, RunsCopyEveryByteButEndOfTextUnchanged) {
   std::string bytes;
   for (int round = 0; round < 3; ++round) {
     for (int b = 0; b < 256; ++b) {
@@ -125,20 +136,23 @@ TEST_F(TextFileTest, ReadCharGivesEveryByteButEndOfTextUnchanged) {
                           "\x1a"
                           "after");
   OpenRead(file_, "all");
-  std::string read;
-  while (!AtEndOfText(file_)) read += static_cast<char>(ReadChar(file_));
+  TextFile copy;
+  CreateForWriting(copy, "copy");
+  while (!AtEndOfText(file_)) CopyTextRun(file_, copy);
+  CloseText(copy);
   EXPECT_EQ(pendingIoResult, DosError::None);
-  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(board_.Read("copy"), bytes);
   // The end test consumes nothing: the 0x1A is still the next byte.
-  EXPECT_EQ(ReadChar(file_), EndOfTextByte);
+  ASSERT_LT(file_.position, file_.filled);
+  EXPECT_EQ(file_.buffer[file_.position], EndOfTextByte);
 }
 
 TEST_F(TextFileTest, DiskOutputArrivesIn128ByteBlocksAndTheRestAtClose) {
-  CreateWrite(file_, "out");
+  CreateForWriting(file_, "out");
   ASSERT_EQ(pendingIoResult, DosError::None);
-  for (int i = 0; i < 127; ++i) WriteText(file_, static_cast<std::uint8_t>('a'));
+  for (int i = 0; i < 127; ++i) WriteText(file_, "a");
   EXPECT_EQ(board_.Read("out").size(), 0u);
-  WriteText(file_, static_cast<std::uint8_t>('b'));
+  WriteText(file_, "b");
   EXPECT_EQ(board_.Read("out").size(), 128u);
   WriteLine(file_, {"File Area: ", "x"});
   WriteText(file_, ByteView(std::string(200, 'c')));
@@ -149,9 +163,9 @@ TEST_F(TextFileTest, DiskOutputArrivesIn128ByteBlocksAndTheRestAtClose) {
             std::string(127, 'a') + "bFile Area: x\r\n" + std::string(200, 'c'));
 }
 
-TEST_F(TextFileTest, CreateWriteReplacesAnExistingFile) {
+TEST_F(TextFileTest, AnExistingFileOpenedAndCutIsReplaced) {
   board_.Write("out", std::string(1000, 'o'));
-  CreateWrite(file_, "out");
+  CreateForWriting(file_, "out");
   WriteLine(file_, "new");
   CloseText(file_);
   EXPECT_EQ(pendingIoResult, DosError::None);
@@ -163,12 +177,12 @@ TEST_F(TextFileTest, NamesUseTheirFirst79BytesUpToANul) {
   board_.Write(name79, "long");
   OpenRead(file_, ByteView(name79 + "-ignored-tail"));
   ASSERT_EQ(TakeIoResult(), DosError::None);
-  EXPECT_EQ(ReadChar(file_), 'l');
+  EXPECT_EQ(NextLine(), "long");
   CloseText(file_);
   board_.Write("short", "nul");
   OpenRead(file_, ByteView(std::string("short\0tail", 10)));
   ASSERT_EQ(TakeIoResult(), DosError::None);
-  EXPECT_EQ(ReadChar(file_), 'n');
+  EXPECT_EQ(NextLine(), "nul");
 }
 
 TEST_F(TextFileTest, OperatingSystemErrorsBecomeDosErrorNumbers) {
@@ -180,8 +194,8 @@ TEST_F(TextFileTest, OperatingSystemErrorsBecomeDosErrorNumbers) {
   EXPECT_EQ(OpenReadError("nodir/missing"), DosError::PathNotFound);
   EXPECT_EQ(OpenReadError("plain/missing"), DosError::PathNotFound);
   EXPECT_EQ(OpenReadError("adir"), DosError::AccessDenied);
-  EXPECT_EQ(CreateWriteError("adir"), DosError::AccessDenied);
-  EXPECT_EQ(CreateWriteError("nodir/out"), DosError::PathNotFound);
+  EXPECT_EQ(OpenWriteError("adir"), DosError::AccessDenied);
+  EXPECT_EQ(OpenWriteError("nodir/out"), DosError::PathNotFound);
 }
 
 #if QUILL_POSIX_TESTS  // Linux only: a symbolic link loop and /dev/full
@@ -190,11 +204,11 @@ TEST_F(TextFileTest, ALinkLoopAndAFullDiskBecomeDosErrorNumbers) {
   ASSERT_EQ(symlink("/dev/full", "full"), 0);
   EXPECT_EQ(OpenReadError("loop"), DosError::PathNotFound);
 
-  CreateWrite(file_, "full");
+  CreateForWriting(file_, "full");
   ASSERT_EQ(TakeIoResult(), DosError::None);
   WriteText(file_, ByteView(std::string(127, 'f')));
   EXPECT_EQ(pendingIoResult, DosError::None) << "nothing reaches the disk before a block is full";
-  WriteText(file_, static_cast<std::uint8_t>('f'));
+  WriteText(file_, "f");
   EXPECT_EQ(TakeIoResult(), DosError::DiskFull);
   WriteText(file_, "tail");
   CloseText(file_);
@@ -215,16 +229,17 @@ TEST_F(TextFileTest, ModeErrorsAndAPendingErrorStopEveryOperation) {
   EXPECT_EQ(TakeIoResult(), DosError::FileNotOpenForOutput);
 
   TextFile out;
-  CreateWrite(out, "out");
-  ReadChar(out);
+  CreateForWriting(out, "out");
+  ByteString<8> line;
+  ReadLine(out, line);
   EXPECT_EQ(TakeIoResult(), DosError::FileNotOpenForInput);
 
   pendingIoResult = DosError::DiskFull;
-  EXPECT_EQ(ReadChar(file_), EndOfTextByte);
+  EXPECT_EQ(NextLine(), "");
   WriteText(out, "lost");
   CloseText(out);
   EXPECT_EQ(TakeIoResult(), DosError::DiskFull);
-  EXPECT_EQ(ReadChar(file_), 'a') << "a failed read consumed nothing";
+  EXPECT_EQ(NextLine(), "abc") << "a failed read consumed nothing";
   CloseText(out);
   EXPECT_EQ(board_.Read("out"), "");
 }
@@ -232,7 +247,7 @@ TEST_F(TextFileTest, ModeErrorsAndAPendingErrorStopEveryOperation) {
 #if QUILL_POSIX_TESTS  // Linux only: symbolic and hard links
 TEST_F(TextFileTest, SameFileIsFoundThroughAnyName) {
   TextFile list;
-  CreateWrite(list, "pcbfiles.lst");
+  CreateForWriting(list, "pcbfiles.lst");
   ASSERT_EQ(symlink("pcbfiles.lst", "soft"), 0);
   ASSERT_EQ(link("pcbfiles.lst", "hard"), 0);
   board_.Write("other", "");

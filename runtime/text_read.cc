@@ -62,12 +62,6 @@ bool AtEndOfText(TextFile& file) {
   return file.buffer[file.position] == EndOfTextByte;
 }
 
-std::uint8_t ReadChar(TextFile& file) {
-  if (pendingIoResult != DosError::None) return EndOfTextByte;
-  if (file.position >= file.filled && !Refill(file)) return EndOfTextByte;
-  return file.buffer[file.position++];
-}
-
 void ReadLine(TextFile& file, std::uint8_t* destination, std::uint16_t& length,
               std::uint16_t maxLength) {
   length = 0;

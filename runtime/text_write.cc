@@ -70,6 +70,4 @@ void WriteLine(TextFile& file, std::initializer_list<ByteView> pieces) {
   WritePieces(file, pieces, true);
 }
 
-void WriteText(TextFile& file, std::uint8_t byte) { WriteText(file, ByteView{&byte, 1}); }
-
 }  // namespace quill

@@ -134,7 +134,8 @@ TEST_F(WindowsFiles, TheLiteralPrefixStartsAtAFullPathOf248Characters) {
 
 TEST_F(WindowsFiles, SameFileIsFoundThroughAnyNameAndLockedFilesAreDenied) {
   TextFile list;
-  CreateWrite(list, "pcbfiles.lst");
+  OpenWrite(list, "pcbfiles.lst");
+  CutText(list);
   ASSERT_EQ(TakeIoResult(), DosError::None);
   ASSERT_TRUE(CreateHardLinkW(L"hard", L"pcbfiles.lst", nullptr));
   board_.Write("other", "");
@@ -158,7 +159,8 @@ TEST_F(WindowsFiles, AConsoleOrPipeIsNoDiskFileUnderAnotherName) {
   HANDLE writeEnd = nullptr;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
   TextFile list;
-  CreateWrite(list, "pcbfiles.lst");
+  OpenWrite(list, "pcbfiles.lst");
+  CutText(list);
   OpenedFile listOpened;
   ASSERT_EQ(OpenFileForReading("pcbfiles.lst", listOpened).status, FileStatus::Done);
   const FileHandle listHandle = listOpened.handle;

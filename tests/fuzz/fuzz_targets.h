@@ -11,7 +11,7 @@ namespace quill::fuzz {
 /// the format.
 int ConfigReader(const std::uint8_t* data, std::size_t size);
 
-/// Arbitrary listing bytes read by ReadChar, ReadLine and AtEndOfText in
+/// Arbitrary listing bytes read by CopyTextRun, ReadLine and AtEndOfText in
 /// mixed order, against a model of the text.
 int TextFileReading(const std::uint8_t* data, std::size_t size);
 

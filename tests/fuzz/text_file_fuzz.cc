@@ -1,9 +1,11 @@
-// Fuzz target: reading a listing with ReadChar, ReadLine and AtEndOfText in
-// any order and with any line maximum, against a model of the text.
+// Fuzz target: reading a listing with CopyTextRun (into a copy), ReadLine and
+// AtEndOfText in any order and with any line maximum, against a model of the
+// text.
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "runtime/text_file.h"
-#include "runtime/text_file_internal.h"
 #include "tests/fuzz/config_model.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_targets.h"
@@ -13,6 +15,12 @@ namespace quill::fuzz {
 namespace {
 
 TextFile listing;
+TextFile copy;
+
+std::string ReadScratchFile(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // The operations, driven by a generator seeded from the input so that the
 // same input replays the same sequence.
@@ -37,6 +45,10 @@ int TextFileReading(const std::uint8_t* data, std::size_t size) {
   StartTextFiles();
   OpenRead(listing, "listing");
   Require(TakeIoResult() == DosError::None, "the listing opens");
+  OpenWrite(copy, "copy");
+  CutText(copy);
+  Require(TakeIoResult() == DosError::None, "the copy opens");
+  std::string copied;  // what the runs copied should hold
 
   const std::string all(reinterpret_cast<const char*>(data), size);
   ConfigModel model{all.substr(0, all.find('\x1a'))};
@@ -53,9 +65,13 @@ int TextFileReading(const std::uint8_t* data, std::size_t size) {
       break;
     }
     if (choices.Next() % 3 == 0) {
-      Require(ReadChar(listing) == static_cast<std::uint8_t>(text[position]),
-              "ReadChar gives the next byte");
-      ++position;
+      // A run: what the buffer holds from here, up to a 0x1A.
+      const std::uint32_t before = listing.position;
+      CopyTextRun(listing, copy);
+      const std::size_t taken = listing.position - before;
+      Require(taken > 0 && taken <= text.size() - position, "CopyTextRun takes a run of the text");
+      copied += text.substr(position, taken);
+      position += taken;
       continue;
     }
     const std::string expected = model.Line(maxLength);
@@ -66,6 +82,9 @@ int TextFileReading(const std::uint8_t* data, std::size_t size) {
   Require(pendingIoResult == DosError::None, "no error pending");
   CloseText(listing);
   Require(TakeIoResult() == DosError::None, "the listing closes");
+  CloseText(copy);
+  Require(TakeIoResult() == DosError::None, "the copy closes");
+  Require(ReadScratchFile("copy") == copied, "the runs are copied byte for byte");
   return 0;
 }
 
