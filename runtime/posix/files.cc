@@ -30,25 +30,51 @@ bool NameNotFound(int errnoValue) { return errnoValue == ENOENT || errnoValue ==
 FileOutcome Interrupted() { return {FileStatus::Interrupted, DosError::None, 0}; }
 FileOutcome Failed(DosError error) { return {FileStatus::Failed, error, 0}; }
 
-// The DOS reading of a name that no file has exactly, as a DOS error: None
-// with the path found in `dosPath`; FileNotFound or PathNotFound when it has
-// none; the error of a directory that could not be read otherwise (no answer
-// either way).
-DosError DosReading(const char* path, char (&dosPath)[MaxFileNameLength + 1],
-                    IoDirection direction) {
-  if (HasDriveLetter(path)) return DosError::PathNotFound;
-  const DosNameResult result = ResolveDosName(path, dosPath, sizeof dosPath);
-  switch (result.look) {
-    case DosNameLook::Found:
-      return DosError::None;
-    case DosNameLook::FileMissing:
-      return DosError::FileNotFound;
-    case DosNameLook::PathMissing:
-      return DosError::PathNotFound;
-    case DosNameLook::LookFailed:
-      break;
+// Where a name led: the errno of the attempt that counted (0 when it did
+// what it was asked), and, when the system said that no file has the name
+// as it stands, how its DOS reading went.
+struct NameAttempt {
+  int errnoValue = 0;
+  bool readingMade = false;
+  DosNameResult reading;  // when readingMade
+};
+
+// The one rule for every name the program gives the system: `attempt` (an
+// open or a look, which answers 0 or an errno) on the name as it stands, and
+// only when the system answers that no such file or directory exists, on
+// the name as DOS writes it (a board moved from DOS has its files under
+// names in capitals), when that reading finds a file of another name.
+template <typename Attempt>
+NameAttempt AsGivenElseAsDosWritesIt(const char* path, Attempt attempt) {
+  NameAttempt tried;
+  tried.errnoValue = attempt(path);
+  if (!NameNotFound(tried.errnoValue)) return tried;
+  tried.readingMade = true;
+  char dosPath[MaxFileNameLength + 1];
+  tried.reading = ResolveDosName(path, dosPath, sizeof dosPath);
+  if (tried.reading.look == DosNameLook::Found && std::strcmp(dosPath, path) != 0) {
+    tried.errnoValue = attempt(dosPath);
   }
-  return DosErrorFromErrno(result.lookErrno, direction);
+  return tried;
+}
+
+// The DOS error of a name that neither as it stands nor as DOS writes it
+// names a file: the DOS reading tells a missing directory (3) from a missing
+// file (2); a directory it could not read is that failure's error.
+DosError MissingNameError(const NameAttempt& tried, IoDirection direction) {
+  if (tried.readingMade) {
+    switch (tried.reading.look) {
+      case DosNameLook::FileMissing:
+        return DosError::FileNotFound;
+      case DosNameLook::PathMissing:
+        return DosError::PathNotFound;
+      case DosNameLook::LookFailed:
+        return DosErrorFromErrno(tried.reading.lookErrno, direction);
+      case DosNameLook::Found:
+        break;
+    }
+  }
+  return DosErrorFromErrno(tried.errnoValue, direction);
 }
 
 // Reads of a disk file never wait; a pipe's, a FIFO's, a socket's or a
@@ -143,22 +169,13 @@ FileOutcome OpenByName(const char* path, int& descriptor) {
     if (std::strcmp(waitingFifo.path, path) == 0) return {};
     close(descriptor);
   }
-  descriptor = open(path, ReadFlags);
-  if (descriptor >= 0) return {};
-  const int exactErrno = errno;
-  if (exactErrno == EINTR) return Interrupted();
-  if (!NameNotFound(exactErrno)) return Failed(DosErrorFromErrno(exactErrno, IoDirection::Read));
-  // The name as given does not exist: perhaps it is written as on DOS. That
-  // reading says which error a missing name is (2, or 3 for a missing
-  // directory, whichever separator the name uses).
-  char dosPath[MaxFileNameLength + 1];
-  const DosError reading = DosReading(path, dosPath, IoDirection::Read);
-  if (reading != DosError::None) return Failed(reading);
-  descriptor = open(dosPath, ReadFlags);
-  if (descriptor >= 0) return {};
-  const int dosErrno = errno;
-  if (dosErrno == EINTR) return Interrupted();
-  return Failed(DosErrorFromErrno(dosErrno, IoDirection::Read));
+  const NameAttempt tried = AsGivenElseAsDosWritesIt(path, [&descriptor](const char* name) {
+    descriptor = open(name, ReadFlags);
+    return descriptor >= 0 ? 0 : errno;
+  });
+  if (tried.errnoValue == 0) return {};
+  if (tried.errnoValue == EINTR) return Interrupted();
+  return Failed(MissingNameError(tried, IoDirection::Read));
 }
 
 }  // namespace
@@ -209,44 +226,35 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   // No O_TRUNC: whatever the name leads to by now is only cut once the caller
   // has seen which file it is. Each errno is taken right after its call:
   // the DOS reading's own calls may leave another behind.
-  int descriptor = open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  int openErrno = descriptor < 0 ? errno : 0;
+  int descriptor = -1;
+  const NameAttempt tried = AsGivenElseAsDosWritesIt(path, [&descriptor](const char* name) {
+    descriptor = open(name, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    return descriptor >= 0 ? 0 : errno;
+  });
+  int openErrno = tried.errnoValue;
   if (openErrno == EINTR) return Interrupted();
-  // What a name that is not there is missing: the DOS reading tells a
-  // missing directory (3) from a missing file (2).
-  DosError reading = DosError::FileNotFound;
-  if (openErrno == ENOENT && !HasDriveLetter(path)) {
-    // A board moved from DOS has its file under the name in capitals. A
-    // reading that cannot be made is no answer: the file might be there.
-    char dosPath[MaxFileNameLength + 1];
-    reading = DosReading(path, dosPath, IoDirection::Write);
-    if (reading == DosError::None && std::strcmp(dosPath, path) != 0) {
-      descriptor = open(dosPath, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  // A reading that cannot be made is no answer: the file might be there.
+  if (tried.readingMade && tried.reading.look == DosNameLook::LookFailed) {
+    return Failed(MissingNameError(tried, IoDirection::Write));
+  }
+  if (openErrno == ENOENT) {
+    // Made here only if still missing (O_EXCL), so that a file made is
+    // known to be new. A name that is there after all (one that appeared
+    // meanwhile, or a link to a file not yet made) is opened as it stands.
+    descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    openErrno = descriptor < 0 ? errno : 0;
+    opened.created = descriptor >= 0;
+    if (opened.created) ForgetDirectoryNames();
+    if (openErrno == EEXIST) {
+      descriptor = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
       openErrno = descriptor < 0 ? errno : 0;
-      if (openErrno == EINTR) return Interrupted();
-    } else if (reading != DosError::None && reading != DosError::FileNotFound &&
-               reading != DosError::PathNotFound) {
-      return Failed(reading);
     }
-    if (openErrno == ENOENT) {
-      // Made here only if still missing (O_EXCL), so that a file made is
-      // known to be new. A name that is there after all (one that appeared
-      // meanwhile, or a link to a file not yet made) is opened as it stands.
-      descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-      openErrno = descriptor < 0 ? errno : 0;
-      opened.created = descriptor >= 0;
-      if (opened.created) ForgetDirectoryNames();
-      if (openErrno == EEXIST) {
-        descriptor = open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-        openErrno = descriptor < 0 ? errno : 0;
-      }
-      if (openErrno == EINTR) return Interrupted();
-    }
+    if (openErrno == EINTR) return Interrupted();
   }
   if (descriptor < 0) {
-    return Failed(openErrno == ENOENT && reading == DosError::PathNotFound
-                      ? DosError::PathNotFound
-                      : DosErrorFromErrno(openErrno, IoDirection::Write));
+    // A missing directory is told by the DOS reading, as for a listing.
+    return Failed(openErrno == ENOENT ? MissingNameError(tried, IoDirection::Write)
+                                      : DosErrorFromErrno(openErrno, IoDirection::Write));
   }
   struct stat status {};
   opened.handle = descriptor;
@@ -347,21 +355,23 @@ NamedFileLook IdentifyNamedFile(const char* path, FileIdentity& identity) {
   if (path[0] == '\0') {
     // A look at an open descriptor: no error of it means "no such file".
     if (fstat(STDIN_FILENO, &status) != 0) return LookFailed(errno);
-  } else if (stat(path, &status) != 0) {
-    const int exactErrno = errno;
-    if (!NameNotFound(exactErrno) || HasDriveLetter(path)) return NameLookFailed(exactErrno);
-    char dosPath[MaxFileNameLength + 1];
-    const DosNameResult reading = ResolveDosName(path, dosPath, sizeof dosPath);
-    switch (reading.look) {
-      case DosNameLook::Found:
-        break;
-      case DosNameLook::FileMissing:
-      case DosNameLook::PathMissing:
-        return {NameLook::NoSuchFile};
-      case DosNameLook::LookFailed:
-        return LookFailed(reading.lookErrno);
+  } else {
+    const NameAttempt tried = AsGivenElseAsDosWritesIt(
+        path, [&status](const char* name) { return stat(name, &status) == 0 ? 0 : errno; });
+    if (tried.errnoValue != 0) {
+      if (tried.readingMade) {
+        switch (tried.reading.look) {
+          case DosNameLook::FileMissing:
+          case DosNameLook::PathMissing:
+            return {NameLook::NoSuchFile};
+          case DosNameLook::LookFailed:
+            return LookFailed(tried.reading.lookErrno);
+          case DosNameLook::Found:
+            break;
+        }
+      }
+      return NameLookFailed(tried.errnoValue);
     }
-    if (stat(dosPath, &status) != 0) return NameLookFailed(errno);
   }
   identity = IdentityOf(status);
   return {NameLook::Found};
