@@ -86,8 +86,7 @@ void ShowOnTerminal() {
   TakeChangedRows(state.screen);
   for (; state.screen.pendingBells > 0; --state.screen.pendingBells) state.view.painter.Ring();
   SinkFlush(state.sink);
-  const FreshLinePlace restore = FreshLineFor(state.screen, state.view);
-  SetRestorePlace(restore.row, restore.scroll);
+  SetRestorePlace(FreshLineFor(state.screen, state.view));
 }
 
 }  // namespace quill

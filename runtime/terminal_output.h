@@ -10,6 +10,7 @@
 #include "runtime/output_sink.h"
 #include "runtime/painter.h"
 #include "runtime/screen.h"
+#include "runtime/terminal_restore.h"
 
 namespace quill {
 
@@ -36,12 +37,7 @@ struct TerminalView {
 /// stay undrawn; a terminal shorter than the model shows the rows that end with the cursor's row.
 void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t normalAttribute);
 
-/// Where a fresh line below everything in use starts: `row` of the
-/// terminal, made by a line feed on its last row when `scroll`.
-struct FreshLinePlace {
-  int row = 1;
-  bool scroll = false;
-};
+/// Where a fresh line below everything in use starts.
 FreshLinePlace FreshLineFor(const Screen& screen, const TerminalView& view);
 
 /// The last drawing of a run: the terminal's own colours and its cursor at

@@ -1,40 +1,27 @@
 #include "runtime/terminal_restore.h"
 
-#include "runtime/terminal_sequences.h"
+#include <atomic>
 
 namespace quill {
 
 namespace {
 
-struct RestoreSlot {
-  char text[MaxFreshLineLength] = {};
-  std::size_t length = 0;
-  int row = 0;
-  bool scroll = false;
-};
-RestoreSlot slots[2];
-std::atomic<int> slotInUse = 0;
+// The row and the scroll in one word (row * 2 + scroll), so that a handler
+// reads a whole place whenever it runs.
+std::atomic<int> restorePlace = 0;
 static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
 
-// Fills the slot not in use and only then switches to it: a handler reads a
-// whole slot, whenever it runs.
-void SetRestorePlace(int row, bool scroll) {
-  const int next = 1 - slotInUse.load();
-  RestoreSlot& slot = slots[next];
-  const char* end = row > 0 ? PutFreshLine(slot.text, row, scroll) : slot.text;
-  slot.length = static_cast<std::size_t>(end - slot.text);
-  slot.row = row;
-  slot.scroll = scroll;
-  slotInUse.store(next);
+void SetRestorePlace(FreshLinePlace place) {
+  restorePlace.store(place.row > 0 ? place.row * 2 + (place.scroll ? 1 : 0) : 0);
 }
 
-RestoreText CurrentRestoreSequence() {
-  const RestoreSlot& slot = slots[slotInUse.load()];
-  return {slot.text, slot.length, slot.row, slot.scroll};
+FreshLinePlace CurrentRestorePlace() {
+  const int word = restorePlace.load();
+  return {word / 2, (word % 2) != 0};
 }
 
-void ClearRestoreSequence() { SetRestorePlace(0, false); }
+void ClearRestorePlace() { restorePlace.store(0); }
 
 }  // namespace quill

@@ -22,6 +22,7 @@
 #include "runtime/posix/session_signals.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal_restore.h"
+#include "runtime/terminal_sequences.h"
 #include "runtime/text_mode.h"
 
 namespace quill {
@@ -51,13 +52,15 @@ Session session;
 // nothing: the time the end of a run waits after a stop request.
 constexpr int RestoreWaitMs = 2000;
 
-// Signal-safe: poll, write and the write timer only. Each write waits first
-// until the terminal takes bytes, and it and the wait take at most what is
-// left of the restore's time.
+// Signal-safe: the sequence formed on the stack, then poll, write and the
+// write timer only. Each write waits first until the terminal takes bytes,
+// and it and the wait take at most what is left of the restore's time.
 void WriteRestoreSequence() {
-  const RestoreText restore = CurrentRestoreSequence();
-  const char* text = restore.text;
-  std::size_t length = restore.length;
+  const FreshLinePlace place = CurrentRestorePlace();
+  if (place.row == 0) return;
+  char sequence[MaxFreshLineLength];
+  const char* text = sequence;
+  auto length = static_cast<std::size_t>(PutFreshLine(sequence, place.row, place.scroll) - text);
   const int target = session.privateWriter >= 0 ? session.privateWriter : session.terminal;
   int waitLeftMs = RestoreWaitMs;
   while (length > 0 && waitLeftMs > 0) {
@@ -172,7 +175,7 @@ FileHandle BeginTerminalSession(FileHandle handle) {
   session.terminal = static_cast<int>(handle);
   session.privateWriter = OpenPrivateWriter(session.terminal);
   session.haveSavedSettings = tcgetattr(session.terminal, &session.savedSettings) == 0;
-  ClearRestoreSequence();
+  ClearRestorePlace();
   session.active = true;
   ApplySessionSettings();
   InstallSessionSignals(SessionActions{LeaveTerminalTidy, ResumeTerminalSession});

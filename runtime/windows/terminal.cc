@@ -52,7 +52,7 @@ void ApplyInputMode() {
 // A fault in the program still leaves the console as it found it.
 LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
   if (session.active) {
-    const RestoreText restore = CurrentRestoreSequence();
+    const FreshLinePlace restore = CurrentRestorePlace();
     if (restore.row > 0 && DrawsOn(session.output)) {
       consolePainter.FreshLine(restore.row, restore.scroll);
       consolePainter.Show();
@@ -133,7 +133,7 @@ FileHandle BeginTerminalSession(FileHandle handle) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   session.haveInputMode = GetConsoleMode(input, &session.savedInputMode) != 0;
   if (session.haveInputMode) session.input = input;
-  ClearRestoreSequence();
+  ClearRestorePlace();
   session.active = true;
   ApplyInputMode();
   BeginConsoleDrawing(session.output);

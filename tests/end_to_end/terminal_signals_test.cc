@@ -280,5 +280,42 @@ TEST_F(TerminalSignals, CtrlZLeavesTheShellAFreshLineBelowTheScreenAsItStands) {
   session.WaitForExit();
 }
 
+// With the screen in use to its last row (keys typed there), the fresh line
+// that an ending signal's end, or a fault's handler, leaves the shell comes
+// after a line feed: the last row stays as it was, one row up.
+TEST_F(TerminalSignals, WithTheLastRowInUseTheShellsFreshLineComesAfterALineFeed) {
+  AreaList areas;
+  for (int i = 1; i <= 30; ++i) {
+    const std::string name = "a" + std::to_string(i) + ".lst";
+    board_.Write(name, "x\r\n");
+    areas.emplace_back(name, "A");
+  }
+  areas.emplace_back("", "Typed");  // standard input: the terminal
+  board_.Write("pcbfile.cfg", ConfigFor(areas));
+  // (SIGILL for the fault: the sanitizers' runtime leaves it to the
+  // program, where it reports SIGSEGV itself on the terminal.)
+  for (const int signal : {SIGTERM, SIGILL}) {
+    TmuxSession session(board_.path(), "ulimit -c 0; \"$PROGRAM\"; printf SHELL; sleep 2");
+    ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+    ASSERT_TRUE(session.WaitUntilProgramWaits());
+    session.SendKeys("typed");
+    ASSERT_TRUE(session.WaitForText("typed"));
+    ASSERT_EQ(kill(session.ProgramPid(), signal), 0);
+    ASSERT_TRUE(session.WaitForText("SHELL")) << signal;
+    const TerminalCapture screen = session.Capture();
+    int typedRow = 0;
+    int shellRow = 0;
+    for (int row = 1; row <= 25; ++row) {
+      if (screen.RowText(row) == "typed") typedRow = row;
+      if (screen.RowText(row).find("SHELL") != std::string::npos) shellRow = row;
+    }
+    ASSERT_NE(typedRow, 0) << signal << ": the last row was erased";
+    EXPECT_LT(typedRow, 25) << signal << ": no line feed made room";
+    EXPECT_EQ(screen.RowText(typedRow - 1), "Adding  to pcbfiles.lst") << signal;
+    EXPECT_GT(shellRow, typedRow) << signal;
+    EXPECT_EQ(session.WaitForExit(), 0) << signal << ": the shell's own end";
+  }
+}
+
 }  // namespace
 }  // namespace quill::testing
