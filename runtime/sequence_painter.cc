@@ -23,16 +23,18 @@ void UseAttribute(void* self, std::uint8_t attribute) {
   SinkCommit(sink, PutAttribute(SinkSpace(sink, MaxAttributeLength), attribute));
 }
 
-void PutGlyphs(void* self, const Cell* cells, int count) {
+// The terminal draws where its cursor is, in the attribute it was given:
+// the place and the attribute are those already.
+void PutGlyphs(void* self, int, int, std::uint8_t, const Cell* cells, int count) {
   OutputSink& sink = SinkOf(self);
   char* at = SinkSpace(sink, static_cast<std::size_t>(count) * MaxGlyphUtf8Length);
   for (int cell = 0; cell < count; ++cell) at += EncodeGlyphUtf8(cells[cell].glyph, at);
   SinkCommit(sink, at);
 }
 
-void Clear(void* self) { Append(self, ClearTerminalSequence); }
+void Clear(void* self, std::uint8_t) { Append(self, ClearTerminalSequence); }
 
-void ScrollUp(void* self, int count) {
+void ScrollUp(void* self, int count, std::uint8_t) {
   for (int i = 0; i < count; ++i) Append(self, "\r\n");
 }
 
@@ -44,7 +46,7 @@ void FreshLine(void* self, int row, bool scroll) {
 }
 
 // The terminal shows the cursor where the sequences put it.
-void Show(void*) {}
+void Show(void*, int, int) {}
 
 DosError Failure(const void* self) { return static_cast<const OutputSink*>(self)->error; }
 

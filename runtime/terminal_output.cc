@@ -59,7 +59,7 @@ void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t norm
   }
   UseAttribute(view, normalAttribute);
   MoveTerminalCursor(view, 1, view.rows);
-  view.painter.ScrollUp(scrolls);
+  view.painter.ScrollUp(scrolls, normalAttribute);
   const std::size_t kept = static_cast<std::size_t>(view.rows - scrolls);
   std::memmove(view.shown[0], view.shown[scrolls], sizeof view.shown[0] * kept);
   std::memmove(view.rowDrawn, view.rowDrawn + scrolls, sizeof view.rowDrawn[0] * kept);
@@ -71,7 +71,7 @@ void ScrollWithModel(TerminalView& view, const Region& region, std::uint8_t norm
 void ClearTerminal(TerminalView& view, std::uint8_t normalAttribute) {
   view.attribute = -1;
   UseAttribute(view, normalAttribute);
-  view.painter.Clear();
+  view.painter.Clear(normalAttribute);
   view.cursorColumn = 1;
   view.cursorRow = 1;
   for (bool& drawn : view.rowDrawn) drawn = false;
@@ -95,7 +95,8 @@ bool RewriteGapTo(int column, int terminalRow, const Cell (&shown)[ScreenColumns
   for (int gap = from; gap < column; ++gap) {
     if (shown[gap - 1].attribute != view.attribute) return false;
   }
-  view.painter.PutGlyphs(&shown[from - 1], column - from);
+  view.painter.PutGlyphs(terminalRow, from, static_cast<std::uint8_t>(view.attribute),
+                         &shown[from - 1], column - from);
   view.cursorColumn = column;
   return true;
 }
@@ -121,7 +122,7 @@ void DrawRow(const Cell (&cells)[ScreenColumns], int terminalRow, const Region& 
       MoveTerminalCursor(view, column, terminalRow);
     }
     UseAttribute(view, attribute);
-    view.painter.PutGlyphs(&cells[column - 1], end - column);
+    view.painter.PutGlyphs(terminalRow, column, attribute, &cells[column - 1], end - column);
     for (int cell = column; cell < end; ++cell) shown[cell - 1] = cells[cell - 1];
     // In the last column the terminal's own wrap is pending: place the
     // cursor explicitly before anything else.
@@ -157,7 +158,7 @@ void RenderToTerminal(const Screen& screen, TerminalView& view, std::uint8_t nor
   const int cursorColumn =
       screen.cursorColumn < region.columns ? screen.cursorColumn : region.columns;
   MoveTerminalCursor(view, cursorColumn, screen.cursorRow - region.top + 1);
-  view.painter.Show();
+  view.painter.Show(view.cursorRow, view.cursorColumn);
 }
 
 FreshLinePlace FreshLineFor(const Screen& screen, const TerminalView& view) {
@@ -173,7 +174,7 @@ FreshLinePlace FreshLineFor(const Screen& screen, const TerminalView& view) {
 void FinishTerminal(const Screen& screen, TerminalView& view) {
   const FreshLinePlace place = FreshLineFor(screen, view);
   view.painter.FreshLine(place.row, place.scroll);
-  view.painter.Show();
+  view.painter.Show(place.row, 1);
   view.attribute = -1;
   view.cursorColumn = 0;
 }

@@ -14,15 +14,12 @@ namespace {
 struct ConsolePainting {
   HANDLE output = INVALID_HANDLE_VALUE;
   bool active = false;
-  bool virtualTerminalBlink = false;          // the console takes the blink sequence itself
-  ConsoleWindow window;                       // where painting draws, as last followed
-  WORD ownAttribute = 0x07;                   // the console's colours as painting began
-  std::uint8_t normalAttribute = 0x07;        // their DOS attribute
-  std::uint8_t attribute = LightGreyOnBlack;  // the DOS attribute in use
-  int column = 0;                             // the cursor, from 0 inside the window
-  int row = 0;
-  COORD shownCursor{-1, -1};
-  DosError failure = DosError::None;  // the first console call that failed
+  bool virtualTerminalBlink = false;    // the console takes the blink sequence itself
+  ConsoleWindow window;                 // where painting draws, as last followed
+  WORD ownAttribute = 0x07;             // the console's colours as painting began
+  std::uint8_t normalAttribute = 0x07;  // their DOS attribute
+  COORD shownCursor{-1, -1};            // where the console's cursor was put last
+  DosError failure = DosError::None;    // the first console call that failed
 };
 ConsolePainting painting;
 
@@ -48,11 +45,18 @@ WORD ConsoleAttribute(std::uint8_t attribute) {
   return colours == painting.normalAttribute ? painting.ownAttribute : WORD{colours};
 }
 
-// The console buffer position of a cell of the window.
+// The console buffer position of a cell of the window, from 0.
 COORD BufferPosition(int column, int row) {
   return {static_cast<SHORT>(painting.window.origin.X + column),
           static_cast<SHORT>(painting.window.origin.Y + row)};
 }
+
+// A terminal position (from 1) as a cell of the window (from 0), kept
+// inside the window as it is now.
+int WindowColumn(int column) {
+  return (column < painting.window.columns ? column : painting.window.columns) - 1;
+}
+int WindowRow(int row) { return (row < painting.window.rows ? row : painting.window.rows) - 1; }
 
 // Writes one of the terminal's sequences (ASCII) as console text.
 BOOL WriteSequence(HANDLE output, const char* sequence) {
@@ -94,20 +98,14 @@ void ScrollWindow(int count, WORD attribute) {
   Keep(ScrollConsoleScreenBufferW(painting.output, &moved, &window, painting.window.origin, &fill));
 }
 
-void MoveCursor(void*, int row, int column) {
-  painting.row = (row < painting.window.rows ? row : painting.window.rows) - 1;
-  painting.column = (column < painting.window.columns ? column : painting.window.columns) - 1;
-}
-
-void UseAttribute(void*, std::uint8_t attribute) { painting.attribute = attribute; }
-
-void PutGlyphs(void*, const Cell* cells, int count) {
-  if (count > painting.window.columns - painting.column)
-    count = painting.window.columns - painting.column;
+void PutGlyphs(void*, int row, int column, std::uint8_t dosAttribute, const Cell* cells,
+               int count) {
+  const int first = WindowColumn(column);
+  if (count > painting.window.columns - first) count = painting.window.columns - first;
   if (count <= 0) return;
-  const WORD attribute = ConsoleAttribute(painting.attribute);
-  const COORD where = BufferPosition(painting.column, painting.row);
-  if ((painting.attribute & BlinkBit) != 0 && painting.virtualTerminalBlink) {
+  const WORD attribute = ConsoleAttribute(dosAttribute);
+  const COORD where = BufferPosition(first, WindowRow(row));
+  if ((dosAttribute & BlinkBit) != 0 && painting.virtualTerminalBlink) {
     // Written as text, so that the console applies its blink; the colours
     // are the cell attribute's as for every other cell.
     wchar_t text[ScreenColumns];
@@ -129,24 +127,16 @@ void PutGlyphs(void*, const Cell* cells, int count) {
     Keep(WriteConsoleOutputW(painting.output, row, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0},
                              &region));
   }
-  // The last column keeps the cursor: the renderer places it anew after it.
-  painting.column += count;
-  if (painting.column > painting.window.columns - 1) painting.column = painting.window.columns - 1;
 }
 
-void Clear(void*) {
-  Erase(0, 0, ConsoleAttribute(painting.attribute));
-  painting.column = 0;
-  painting.row = 0;
-}
+void Clear(void*, std::uint8_t attribute) { Erase(0, 0, ConsoleAttribute(attribute)); }
 
-void ScrollUp(void*, int count) {
+void ScrollUp(void*, int count, std::uint8_t attribute) {
   if (count >= painting.window.rows) {
-    Erase(0, 0, ConsoleAttribute(painting.attribute));
+    Erase(0, 0, ConsoleAttribute(attribute));
   } else if (count > 0) {
-    ScrollWindow(count, ConsoleAttribute(painting.attribute));
+    ScrollWindow(count, ConsoleAttribute(attribute));
   }
-  painting.column = 0;
 }
 
 void Ring(void*) {
@@ -155,14 +145,12 @@ void Ring(void*) {
 }
 
 void FreshLine(void*, int row, bool scroll) {
-  MoveCursor(nullptr, row, 1);
   if (scroll) ScrollWindow(1, painting.ownAttribute);
-  Erase(0, painting.row, painting.ownAttribute);
-  painting.attribute = painting.normalAttribute;
+  Erase(0, WindowRow(row), painting.ownAttribute);
 }
 
-void Show(void*) {
-  const COORD cursor = BufferPosition(painting.column, painting.row);
+void Show(void*, int row, int column) {
+  const COORD cursor = BufferPosition(WindowColumn(column), WindowRow(row));
   if (cursor.X == painting.shownCursor.X && cursor.Y == painting.shownCursor.Y) return;
   Keep(SetConsoleCursorPosition(painting.output, cursor));
   painting.shownCursor = cursor;
@@ -205,9 +193,15 @@ DosError Failure(const void*) { return painting.failure; }
 
 }  // namespace
 
-// The console's own state is the painter's: `self` is not used.
-const Painter consolePainter{nullptr,  MoveCursor, UseAttribute, PutGlyphs, Clear,
-                             ScrollUp, Ring,       FreshLine,    Show,      Failure};
+// The console's own state is the painter's: `self` is not used. Every cell
+// is painted at its place, so it needs no cursor moves or attributes.
+const Painter consolePainter{.putGlyphs = PutGlyphs,
+                             .clear = Clear,
+                             .scrollUp = ScrollUp,
+                             .ring = Ring,
+                             .freshLine = FreshLine,
+                             .show = Show,
+                             .failure = Failure};
 
 const Painter* SystemPainter(FileHandle handle) {
   return DrawsOn(ToHandle(handle)) ? &consolePainter : nullptr;
@@ -234,7 +228,6 @@ void BeginConsoleDrawing(HANDLE output) {
   ReadConsoleWindow(output, painting.window);
   painting.ownAttribute = painting.window.attributes;
   painting.normalAttribute = DosAttributeOf(painting.ownAttribute);
-  painting.attribute = painting.normalAttribute;
   painting.virtualTerminalBlink = TakesVirtualTerminalCodes(output);
   painting.active = true;
 }

@@ -58,15 +58,14 @@ class WindowsConsole : public ::testing::Test {
     for (int i = 0; i < length; ++i) text += Cell(column + i, row).Char.UnicodeChar;
     return text;
   }
-  // The glyphs of `glyphs` at the cursor, in `attribute`.
-  void Paint(std::uint8_t attribute, const char* glyphs) {
-    consolePainter.UseAttribute(attribute);
+  // The glyphs of `glyphs` from `row`, `column` on, in `attribute`.
+  static void Paint(int row, int column, std::uint8_t attribute, const char* glyphs) {
     quill::Cell cells[ScreenColumns];
     int count = 0;
     for (; glyphs[count] != '\0'; ++count) {
       cells[count] = quill::Cell{static_cast<std::uint8_t>(glyphs[count]), attribute};
     }
-    consolePainter.PutGlyphs(cells, count);
+    consolePainter.PutGlyphs(row, column, attribute, cells, count);
   }
 
   HANDLE buffer_ = INVALID_HANDLE_VALUE;
@@ -84,9 +83,8 @@ TEST_F(WindowsConsole, TheNormalAttributeIsPaintedInTheConsolesOwnColours) {
   ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0xF0));
   EXPECT_EQ(TerminalNormalAttribute(FromHandle(buffer_)), 0x70);
   BeginConsoleDrawing(buffer_);
-  consolePainter.MoveCursor(1, 1);
-  Paint(0x70, "n");
-  Paint(0x74, "r");
+  Paint(1, 1, 0x70, "n");
+  Paint(1, 2, 0x74, "r");
   EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0xF0);
   EXPECT_EQ(Cell(2, 1).Attributes & 0xFF, 0x74);
   EXPECT_EQ(EndConsoleDrawing(), 0u);
@@ -98,12 +96,10 @@ TEST_F(WindowsConsole, EachRunOfCellsLandsInItsPlaceInItsColours) {
   BeginConsoleDrawing(buffer_);
   // Bright white on blue, then red on black blinking, then code page 437
   // glyphs elsewhere.
-  consolePainter.MoveCursor(1, 1);
-  Paint(0x1F, "AB");
-  Paint(0x84, "C");
-  consolePainter.MoveCursor(3, 5);
-  Paint(0x7A, "\xE1\xC4");
-  consolePainter.Show();
+  Paint(1, 1, 0x1F, "AB");
+  Paint(1, 3, 0x84, "C");
+  Paint(3, 5, 0x7A, "\xE1\xC4");
+  consolePainter.Show(3, 7);
   EXPECT_EQ(Text(1, 1, 3), L"ABC");
   EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0x1F);
   // Blink is never the bright background that bit 7 is on Windows.
@@ -128,9 +124,8 @@ TEST_F(WindowsConsole, EscapeCodesAreNeverPrintedWhereTheConsoleDoesNotReadThem)
   ASSERT_NE(hidden, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(SetConsoleTextAttribute(hidden, 0x07));
   BeginConsoleDrawing(hidden);
-  consolePainter.MoveCursor(1, 1);
-  Paint(0x84, "blink");
-  Paint(0x07, "X");
+  Paint(1, 1, 0x84, "blink");
+  Paint(1, 6, 0x07, "X");
   CHAR_INFO cells[6] = {};
   SMALL_RECT region{0, 0, 5, 0};
   ASSERT_TRUE(ReadConsoleOutputW(hidden, cells, COORD{6, 1}, COORD{0, 0}, &region));
@@ -145,24 +140,20 @@ TEST_F(WindowsConsole, EscapeCodesAreNeverPrintedWhereTheConsoleDoesNotReadThem)
 TEST_F(WindowsConsole, ClearsScrollsAndAFreshLineErasesBelowInTheConsolesColours) {
   ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x07));
   BeginConsoleDrawing(buffer_);
-  consolePainter.UseAttribute(0x17);
-  consolePainter.Clear();
+  consolePainter.Clear(0x17);
   EXPECT_EQ(Cell(1, 1).Attributes & 0xFF, 0x17);
   EXPECT_EQ(Cell(columns_, rows_).Attributes & 0xFF, 0x17) << "the whole window";
-  consolePainter.MoveCursor(1, 1);
-  Paint(0x17, "first");
-  consolePainter.MoveCursor(2, 1);
-  Paint(0x17, "second");
-  consolePainter.MoveCursor(rows_, 1);
-  Paint(0x17, "bottom");
-  consolePainter.ScrollUp(1);
+  Paint(1, 1, 0x17, "first");
+  Paint(2, 1, 0x17, "second");
+  Paint(rows_, 1, 0x17, "bottom");
+  consolePainter.ScrollUp(1, 0x17);
   EXPECT_EQ(Text(1, 1, 6), L"second");
   EXPECT_EQ(Text(1, rows_ - 1, 6), L"bottom");
   EXPECT_EQ(Text(1, rows_, 6), L"      ");
   EXPECT_EQ(Cell(1, rows_).Attributes & 0xFF, 0x17);
   // The fresh line: from its row down, blank in the console's colours.
   consolePainter.FreshLine(2, false);
-  consolePainter.Show();
+  consolePainter.Show(2, 1);
   EXPECT_EQ(Text(1, 1, 6), L"second");
   EXPECT_EQ(Text(1, rows_ - 1, 6), L"      ");
   EXPECT_EQ(Cell(1, 2).Attributes & 0xFF, 0x07);
@@ -181,26 +172,20 @@ TEST_F(WindowsConsole, SeveralRowsScrollAtOnceAndTheEndGivesTheConsolesColoursBa
   ASSERT_GE(rows_, 8);
   ASSERT_TRUE(SetConsoleTextAttribute(buffer_, 0x1E));
   BeginConsoleDrawing(buffer_);
-  consolePainter.UseAttribute(0x07);
-  consolePainter.Clear();
+  consolePainter.Clear(0x07);
   const char* names[] = {"row1", "row2", "row3", "row4"};
-  for (int row = 1; row <= 4; ++row) {
-    consolePainter.MoveCursor(row, 1);
-    Paint(0x07, names[row - 1]);
-  }
-  consolePainter.MoveCursor(rows_, 1);
-  Paint(0x4F, "bottom");
-  consolePainter.ScrollUp(3);
+  for (int row = 1; row <= 4; ++row) Paint(row, 1, 0x07, names[row - 1]);
+  Paint(rows_, 1, 0x4F, "bottom");
+  consolePainter.ScrollUp(3, 0x07);
   EXPECT_EQ(Text(1, 1, 4), L"row4");
   EXPECT_EQ(Text(1, rows_ - 3, 6), L"bottom");
   EXPECT_EQ(Cell(1, rows_ - 3).Attributes & 0xFF, 0x4F);
   for (int row = rows_ - 2; row <= rows_; ++row) EXPECT_EQ(Text(1, row, 6), L"      ") << row;
   // The screen's last row in use is the window's last: the fresh line
   // scrolls it up first.
-  consolePainter.MoveCursor(rows_, 1);
-  Paint(0x07, "last");
+  Paint(rows_, 1, 0x07, "last");
   consolePainter.FreshLine(rows_, true);
-  consolePainter.Show();
+  consolePainter.Show(rows_, 1);
   EXPECT_EQ(Text(1, rows_ - 1, 4), L"last");
   EXPECT_EQ(Text(1, rows_ - 4, 6), L"bottom");
   EXPECT_EQ(Cell(1, rows_).Attributes & 0xFF, 0x1E) << "the prompt's row in the console's colours";
@@ -222,8 +207,7 @@ TEST_F(WindowsConsole, AWindowScrolledBackKeepsTheScreenWhereItIs) {
   const SMALL_RECT scrolled{0, 3, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ + 2)};
   ASSERT_TRUE(SetConsoleWindowInfo(buffer_, TRUE, &scrolled));
   EXPECT_FALSE(FollowConsoleWindow());
-  consolePainter.MoveCursor(1, 1);
-  Paint(0x07, "top");
+  Paint(1, 1, 0x07, "top");
   EXPECT_EQ(Text(1, 1, 3), L"top");
   const SMALL_RECT smaller{0, 3, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ + 1)};
   ASSERT_TRUE(SetConsoleWindowInfo(buffer_, TRUE, &smaller));

@@ -55,7 +55,7 @@ LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
     const FreshLinePlace restore = CurrentRestorePlace();
     if (restore.row > 0 && DrawsOn(session.output)) {
       consolePainter.FreshLine(restore.row, restore.scroll);
-      consolePainter.Show();
+      consolePainter.Show(restore.row, 1);
     }
     EndConsoleDrawing();
     if (session.haveInputMode) SetConsoleMode(session.input, session.savedInputMode);
