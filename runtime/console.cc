@@ -61,7 +61,7 @@ void StartConsole() {
     // Standard input is still the keyboard when only the output is
     // redirected: the keys are echoed to its terminal, and the transcript
     // holds the rows they were typed on, as the screen showed them.
-    if (typedAtATerminal && KeyboardReachable(input) && TypedInputWithoutTheScreen()) {
+    if (typedAtATerminal && KeyboardReachable(input)) {
       state.keyboardSession = true;
       state.echo.handle = BeginTerminalSession(input);
       SetStandardInputDevice(&keyboard);

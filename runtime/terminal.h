@@ -55,12 +55,6 @@ FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key);
 /// service), where a read would wait for ever.
 bool KeyboardReachable(FileHandle input);
 
-/// Whether a listing can be typed at the terminal on standard input while
-/// standard output is no terminal: the keys are then echoed to the input's
-/// terminal on their own (POSIX; on Windows the console's own line input
-/// reads such a listing).
-bool TypedInputWithoutTheScreen();
-
 /// Whether another byte of typed keys arrives within `waitMs` (the rest of a
 /// cursor key's escape sequence, where a lone Escape key has none): Done
 /// when one does, NotReady when none does, Interrupted when a stop or redraw
@@ -86,10 +80,12 @@ bool TerminalSizeChanged(FileHandle handle);
 void InstallSignalHandlers();
 
 /// Turns echo off on the terminal `handle`; SIGTSTP and the fault signals
-/// restore it (and write the restore sequence) before they act. Returns the
-/// handle to write the terminal through: where the system lets the program
-/// open the terminal again, one of its own that never blocks (so that no
-/// write waits longer than the console lets it), else `handle`.
+/// restore it (and leave the cursor on a fresh line) before they act.
+/// Returns the handle to write the terminal through: where the system lets
+/// the program open the terminal again, one of its own that never blocks
+/// (so that no write waits longer than the console lets it), else `handle`.
+/// `handle` may be standard input's terminal while standard output is none:
+/// the handle returned then takes the echo of typed keys.
 FileHandle BeginTerminalSession(FileHandle handle);
 
 /// Restores the terminal's settings, repeated when a signal interrupts it;

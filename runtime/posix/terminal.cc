@@ -294,8 +294,6 @@ FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   }
 }
 
-bool TypedInputWithoutTheScreen() { return true; }
-
 // SIGWINCH tells (signals.cc).
 bool TerminalSizeChanged(FileHandle) { return false; }
 

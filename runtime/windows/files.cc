@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "runtime/stop_request.h"
-#include "runtime/windows/console_line.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
 #include "runtime/windows/wide_name.h"
@@ -221,19 +220,12 @@ FileOutcome WaitForInput(FileHandle) { return {}; }
 
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
   const HANDLE file = ToHandle(handle);
-  // Only standard input may be the console or a pipe here (a listing that
-  // names the console is read as the keyboard): a disk file's reads ask
-  // nothing more.
-  if (file == GetStdHandle(STD_INPUT_HANDLE)) {
-    const DWORD type = GetFileType(file);
-    DWORD consoleMode = 0;
-    if (type == FILE_TYPE_CHAR && GetConsoleMode(file, &consoleMode)) {
-      return ReadConsoleLine(file, bytes, capacity);
-    }
-    if (type == FILE_TYPE_PIPE) {
-      const FileOutcome waited = WaitForPipe(file);
-      if (waited.status != FileStatus::Done) return waited;
-    }
+  // Only standard input may be a pipe here (the console, standard input
+  // or a listing that names it, is read as the keyboard): a disk file's
+  // reads ask nothing more.
+  if (file == GetStdHandle(STD_INPUT_HANDLE) && GetFileType(file) == FILE_TYPE_PIPE) {
+    const FileOutcome waited = WaitForPipe(file);
+    if (waited.status != FileStatus::Done) return waited;
   }
   DWORD count = 0;
   if (ReadFile(file, bytes, capacity, &count, nullptr)) {

@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
-#include "runtime/cp437.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
-#include "runtime/windows/console_line.h"
 #include "runtime/windows/control_events.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
@@ -128,55 +126,6 @@ FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   }
   key = TerminalKey{character, true};
   return {FileStatus::Done, DosError::None, 1};
-}
-
-// Rings the console's bell `times` times, on the console's own screen (the
-// program's output goes elsewhere while the console reads a line).
-void RingConsoleBell(int times) {
-  if (times <= 0) return;
-  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-  if (screen == INVALID_HANDLE_VALUE) return;
-  for (int i = 0; i < times; ++i) {
-    DWORD written = 0;
-    WriteConsoleW(screen, L"\a", 1, &written, nullptr);
-  }
-  CloseHandle(screen);
-}
-
-// The console's line input, as characters: no code page between it and the
-// program's own.
-FileOutcome ReadConsoleLine(HANDLE console, void* bytes, std::uint32_t capacity) {
-  wchar_t units[512];
-  const DWORD wanted = capacity < 512 ? capacity : 512;
-  DWORD count = 0;
-  if (!ReadConsoleW(console, units, wanted, &count, nullptr)) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
-    return {FileStatus::Failed, DosErrorFromWindows(error), 0};
-  }
-  // A character that code page 437 lacks is refused as on the painted
-  // screen: not stored, and the bell rings (the console's own echo has shown
-  // it already).
-  auto* out = static_cast<std::uint8_t*>(bytes);
-  std::uint32_t length = 0;
-  int refused = 0;
-  for (DWORD i = 0; i < count; ++i) {
-    char32_t character = units[i];
-    if (IsLeadSurrogate(character) && i + 1 < count && IsTrailSurrogate(units[i + 1])) {
-      character = FromSurrogates(character, units[++i]);
-    }
-    // (Code page 437 has no half of a pair, nor a character beyond the
-    // Basic Multilingual Plane: both are refused.)
-    std::uint8_t byte = 0;
-    if (Cp437FromUnicode(character, byte)) {
-      out[length++] = byte;
-    } else {
-      ++refused;
-    }
-  }
-  RingConsoleBell(refused);
-  return {FileStatus::Done, DosError::None, length};
 }
 
 // A console started without a window (CREATE_NO_WINDOW, as schedulers

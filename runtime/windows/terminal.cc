@@ -5,9 +5,6 @@
 
 #include <windows.h>
 
-#include <cstring>
-
-#include "runtime/cp437.h"
 #include "runtime/painter.h"
 #include "runtime/terminal_restore.h"
 #include "runtime/text_mode.h"
@@ -24,10 +21,14 @@ namespace {
 
 struct Session {
   bool active = false;
-  HANDLE output = INVALID_HANDLE_VALUE;
-  HANDLE input = INVALID_HANDLE_VALUE;  // when standard input is the console
+  HANDLE output = INVALID_HANDLE_VALUE;  // the console painted on, if any
+  HANDLE input = INVALID_HANDLE_VALUE;   // when standard input is the console
+  // The keyboard's session while standard output is redirected: the
+  // console's own screen, opened for the echo of typed keys.
+  HANDLE echo = INVALID_HANDLE_VALUE;
   DWORD savedOutputMode = 0;
   DWORD savedInputMode = 0;
+  bool haveOutputMode = false;
   bool haveInputMode = false;
   bool typedInput = false;
 };
@@ -59,9 +60,29 @@ LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
     }
     EndConsoleDrawing();
     if (session.haveInputMode) SetConsoleMode(session.input, session.savedInputMode);
-    SetConsoleMode(session.output, session.savedOutputMode);
+    if (session.haveOutputMode) SetConsoleMode(session.output, session.savedOutputMode);
   }
   return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The echo's bytes (UTF-8) as characters on the console's screen: no code
+// page between them and the console. At most a few thousand bytes at a
+// time, never parts of one character; the count written is the bytes taken.
+FileOutcome WriteEcho(HANDLE screen, const char* bytes, std::size_t count) {
+  constexpr std::size_t MaxEchoBytes = 4096;
+  std::size_t taken = count < MaxEchoBytes ? count : MaxEchoBytes;
+  while (taken < count && taken > 0 && (static_cast<unsigned char>(bytes[taken]) & 0xC0) == 0x80) {
+    --taken;
+  }
+  wchar_t characters[MaxEchoBytes];
+  const int length = MultiByteToWideChar(CP_UTF8, 0, bytes, static_cast<int>(taken), characters,
+                                         static_cast<int>(MaxEchoBytes));
+  DWORD written = 0;
+  if (taken > 0 && (length <= 0 || !WriteConsoleW(screen, characters, static_cast<DWORD>(length),
+                                                  &written, nullptr))) {
+    return {FileStatus::Failed, DosErrorFromWindows(GetLastError(), IoDirection::Write), 0};
+  }
+  return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(taken)};
 }
 
 bool IsConsoleHandle(HANDLE handle) {
@@ -99,9 +120,13 @@ std::uint8_t TerminalNormalAttribute(FileHandle handle) {
   return DosAttributeOf(window.attributes);
 }
 
-// A pipe or a file: the transcript's bytes as they are. (The screen on a
-// console is painted, not written.)
+// A pipe or a file: the transcript's bytes as they are; the console's own
+// screen, the echo of the keys. (The screen on a console is painted, not
+// written.)
 FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t count, int&) {
+  if (session.echo != INVALID_HANDLE_VALUE && ToHandle(handle) == session.echo) {
+    return WriteEcho(session.echo, bytes, count);
+  }
   const auto chunk = static_cast<std::uint32_t>(count < 65536 ? count : 65536);
   return WriteFileBytes(handle, bytes, chunk);
 }
@@ -110,8 +135,6 @@ FileOutcome WriteTerminalBytes(FileHandle handle, const char* bytes, std::size_t
 // only the console's own drawing), and nothing tells when a pipe that takes
 // nothing will take bytes again: the write is made, as it always was.
 bool WaitUntilTerminalTakes(FileHandle, int&) { return true; }
-
-bool TypedInputWithoutTheScreen() { return false; }
 
 // The console gives no escape sequences for cursor and function keys (they
 // give no characters at all): an Escape key is always one of its own.
@@ -125,19 +148,30 @@ std::int64_t MonotonicUs() {
   return MicrosecondsFromTicks(now.QuadPart, frequency.QuadPart);
 }
 
-// The console's writes never block as a stopped terminal's do.
+// The console's writes never block as a stopped terminal's do. A session
+// on standard input's console (standard output redirected) is the
+// keyboard's alone: the keys are echoed on the console's own screen.
 FileHandle BeginTerminalSession(FileHandle handle) {
   session = Session{};
-  session.output = ToHandle(handle);
-  GetConsoleMode(session.output, &session.savedOutputMode);
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  const bool keyboardOnly = ToHandle(handle) == input;
+  if (!keyboardOnly) {
+    session.output = ToHandle(handle);
+    session.haveOutputMode = GetConsoleMode(session.output, &session.savedOutputMode) != 0;
+  }
   session.haveInputMode = GetConsoleMode(input, &session.savedInputMode) != 0;
   if (session.haveInputMode) session.input = input;
   ClearRestorePlace();
   session.active = true;
   ApplyInputMode();
-  BeginConsoleDrawing(session.output);
   SetUnhandledExceptionFilter(OnFault);
+  if (keyboardOnly) {
+    session.echo =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    return session.echo != INVALID_HANDLE_VALUE ? FromHandle(session.echo) : NoFileHandle;
+  }
+  BeginConsoleDrawing(session.output);
   return handle;
 }
 
@@ -150,9 +184,12 @@ DosError EndTerminalSession() {
       error == 0) {
     error = GetLastError();
   }
-  if (!SetConsoleMode(session.output, session.savedOutputMode) && error == 0) {
+  if (session.haveOutputMode && !SetConsoleMode(session.output, session.savedOutputMode) &&
+      error == 0) {
     error = GetLastError();
   }
+  if (session.echo != INVALID_HANDLE_VALUE) CloseHandle(session.echo);
+  session.echo = INVALID_HANDLE_VALUE;
   SetUnhandledExceptionFilter(nullptr);
   return error == 0 ? DosError::None : DosErrorFromWindows(error, IoDirection::Write);
 }

@@ -138,11 +138,12 @@ def case_typed_con(board):
 
 
 def case_keys_with_output_redirected(board):
-    # Standard output redirected, standard input the console: the console's
-    # own line input reads the typed listing, and the keys are stored in
-    # code page 437 whatever code page the console reads in (65001 here); a
-    # character the code page lacks (the euro sign) is not stored at all, as
-    # on the painted screen.
+    # Standard output redirected, standard input the console: the keyboard is
+    # still the DOS keyboard, as on Linux. The program echoes the keys on the
+    # console's own screen and edits the line (Backspace erases), the keys
+    # are stored in code page 437 whatever code page the console reads in
+    # (65001 here), a character the code page lacks (the euro sign) is not
+    # stored at all, and the transcript holds the row they were typed on.
     write(board, "pcbfile.cfg", b"\r\nTyped\r\n")
     program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
     session = Tmux(board, f"'{ARGS.wine}' cmd /c \"chcp 65001 >NUL & {program} > run.log\"")
@@ -152,12 +153,20 @@ def case_keys_with_output_redirected(board):
                 time.monotonic() < deadline:
             time.sleep(0.1)
         time.sleep(1)
-        session.tmux("send-keys", "\u00e9\u2591\u20acx", "Enter", "C-z", "Enter")
+        session.tmux("send-keys", "\u00e9\u2591\u20acxy", "BSpace")
+        expect(session.wait_for("\u00e9\u2591x"), f"the keys echoed: {session.screen()}")
+        echoed = session.screen()
+        session.tmux("send-keys", "Enter", "C-z")
         code = session.exit_code(timeout_s=30)
     finally:
         session.close()
     expect_equal(code, 0, "exit code")
+    expect(not any("y" in row for row in echoed), f"Backspace erased the y: {echoed}")
     expect_equal(read(board, "pcbfiles.lst"), heading(b"Typed") + b"\x82\xb0x\r\n", "list")
+    transcript = read(board, "run.log").decode("utf-8").split("\n")
+    expect_equal(transcript[0], "Adding  to pcbfiles.lst", "the transcript's first row")
+    expect_equal(transcript[1], "\u00e9\u2591x", "the row the keys were typed on")
+    expect_equal(transcript[2], "Finished!  Wrote to pcbfiles.lst.", "the row after it")
 
 
 def case_console_closed(board):
