@@ -4,7 +4,6 @@
 
 #include "runtime/console_state.h"
 #include "runtime/keyboard.h"
-#include "runtime/made_at_start.h"
 #include "runtime/sequence_painter.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
@@ -12,10 +11,6 @@
 namespace quill {
 
 TextFile console;
-
-// Made when the program starts rather than kept in its data: all but a few
-// bytes of it are zero.
-ConsoleState consoleState = MadeAtStart<ConsoleState>();
 
 namespace {
 

@@ -1,6 +1,7 @@
-// The console's own state and the pieces its source files share
-// (console.cc, console_output.cc, console_echo.cc, console_pause.cc); the
-// program uses console.h. The tests read the screen model here.
+// The console's own state (console_state.cc) and the pieces its source
+// files share, from the bottom up: console_output.cc, then
+// console_echo.cc and console_pause.cc, then console.cc. The program uses
+// console.h; the tests read the screen model here.
 #pragma once
 
 #include <cstdint>
