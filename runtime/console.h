@@ -5,16 +5,12 @@
 #include <cstdint>
 
 #include "runtime/byte_string.h"
+#include "runtime/console_mode.h"
+#include "runtime/console_pause.h"
 #include "runtime/screen.h"
 #include "runtime/text_file.h"
 
 namespace quill {
-
-/// How the screen reaches standard output.
-enum class ConsoleMode : std::uint8_t {
-  Terminal,    // drawn onto a terminal by its painter (VT sequences, a console's cells)
-  Transcript,  // plain UTF-8 lines: each row as it scrolls off, the rest at the end
-};
 
 /// The console text file, open for writing once the console is started.
 extern TextFile console;
@@ -40,9 +36,6 @@ void RestoreNormalAttribute();
 void MoveCursor(int column, int row);
 int CursorRow();
 int WindowRows();
-
-/// Waits `delayMs` milliseconds, all of them even when signals arrive.
-void PauseMs(int delayMs);
 
 struct ConsoleClosing {
   bool breakTaken = false;  // a break request was acted upon: exit with 255

@@ -1,5 +1,7 @@
 // Where the console waits: its pauses, and the redraw that a terminal asks
 // for meanwhile.
+#include "runtime/console_pause.h"
+
 #include <cstdint>
 
 #include "runtime/console_state.h"

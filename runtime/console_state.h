@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "runtime/byte_string.h"
-#include "runtime/console.h"
+#include "runtime/console_mode.h"
 #include "runtime/keyboard.h"
 #include "runtime/output_sink.h"
 #include "runtime/screen.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "runtime/console.h"
 #include "runtime/console_state.h"
 #include "runtime/files.h"
 #include "runtime/text_mode.h"
