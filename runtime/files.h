@@ -26,7 +26,7 @@ enum class FileStatus : std::uint8_t { Done, Interrupted, NotReady, Failed };
 
 struct FileOutcome {
   FileStatus status = FileStatus::Done;
-  DosError error = DosError::None;  // when Failed
+  DosError error = DosError::None;  // when Failed: never None (every system error maps to one)
   std::uint32_t count = 0;          // bytes read or written
 };
 
@@ -120,7 +120,7 @@ enum class NameLook : std::uint8_t {
 
 struct NamedFileLook {
   NameLook look = NameLook::Failed;
-  DosError error = DosError::None;  // Failed: the error of the call that failed
+  DosError error = DosError::None;  // Failed: the error of the call that failed, never None
 };
 
 /// The identity of the existing file that a listing's `path` names, read as

@@ -8,10 +8,10 @@ namespace {
 
 // The rule of every guard that keeps one file from harming another, stated
 // once: a look that fails cannot tell the two apart, so they count as the
-// same file. The look's error is left pending (access denied where it gave
-// none), for the guard's refusal to report, and the answer is "may be".
+// same file. The look's error (a failure's is never None, files.h) is left
+// pending for the guard's refusal to report, and the answer is "may be".
 bool Undecided(DosError lookError) {
-  SetIoError(lookError != DosError::None ? lookError : DosError::AccessDenied);
+  SetIoError(lookError);
   return true;
 }
 

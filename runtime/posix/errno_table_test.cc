@@ -9,6 +9,15 @@
 namespace quill {
 namespace {
 
+// A failure is always a DOS error: no errno, 0 and unknown ones included,
+// maps to none, so that a guard whose look failed refuses with a number.
+TEST(ErrnoTable, EveryErrnoIsADosError) {
+  for (int errnoValue = 0; errnoValue < 4096; ++errnoValue) {
+    EXPECT_NE(DosErrorFromErrno(errnoValue, IoDirection::Read), DosError::None) << errnoValue;
+    EXPECT_NE(DosErrorFromErrno(errnoValue, IoDirection::Write), DosError::None) << errnoValue;
+  }
+}
+
 TEST(ErrnoTable, DeviceFaultsDependOnTheDirection) {
   EXPECT_EQ(DosErrorFromErrno(EIO, IoDirection::Read), DosError::DeviceReadFault);
   EXPECT_EQ(DosErrorFromErrno(EIO, IoDirection::Write), DosError::DeviceWriteFault);

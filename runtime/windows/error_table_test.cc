@@ -7,6 +7,17 @@
 namespace quill {
 namespace {
 
+// A failure is always a DOS error: no Windows code, 0 and unknown ones
+// included, maps to none, so that a guard whose look failed refuses with a
+// number.
+TEST(WindowsErrorTable, EveryCodeIsADosError) {
+  for (std::uint32_t code = 0; code < 20000; ++code) {
+    EXPECT_NE(DosErrorFromWindows(code, IoDirection::Read), DosError::None) << code;
+    EXPECT_NE(DosErrorFromWindows(code, IoDirection::Write), DosError::None) << code;
+  }
+  EXPECT_NE(DosErrorFromWindows(0xFFFFFFFF, IoDirection::Read), DosError::None);
+}
+
 TEST(WindowsErrorTable, DosCodesStayAndTheOthersFollowThePosixTable) {
   struct Case {
     std::uint32_t code;
