@@ -60,6 +60,7 @@ BlockingCall BeginBlockingCall(int limitMs) {
   if (limitMs >= 0) {
     const struct itimerspec setting = Setting((limitMs > 0 ? limitMs : 1) * 1000000L);
     call.timed = timer_settime(timer, 0, &setting, &call.previous) == 0;
+    call.limitFailed = !call.timed;
   } else if (StopRequested()) {
     const struct itimerspec soon = Setting(SoonNs);
     call.timed = timer_settime(timer, 0, &soon, &call.previous) == 0;

@@ -28,6 +28,7 @@ struct BlockingCall {
   struct itimerspec previous {};
   bool outerUnderWay = false;  // a call this one interrupted (a signal's restore)
   bool timed = false;          // the timer was set: `previous` is to be put back
+  bool limitFailed = false;    // a limit was asked for, and the timer could not be set
 };
 
 /// From here to EndBlockingCall one blocking call is made. With `limitMs` at

@@ -148,6 +148,14 @@ FileOutcome WaitForWriter(int descriptor) {
         break;
     }
     const BlockingCall call = BeginBlockingCall(WriterLookMs);
+    if (call.limitFailed) {
+      // The timer that ends the blocking open could not be set: a writer
+      // that came and went before it would leave it waiting for ever. The
+      // first byte or the end tells instead. (Where the system has no such
+      // timer at all, the open blocks as the system makes it.)
+      EndBlockingCall(call);
+      return WaitForInput(descriptor);
+    }
     const int again = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     const int openErrno = errno;
     EndBlockingCall(call);

@@ -228,6 +228,26 @@ TEST_F(Faults, AFileWhoseIdentityCannotBeToldIsNeverCopiedIntoTheList) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), "") << "the listing was not copied";
 }
 
+// Where the timer that bounds each look for a FIFO's writer cannot be set,
+// a writer that came, wrote and went before the look is not waited for
+// again: the bytes it left are the listing. (The first look for bytes
+// answers "none yet" and is held back a moment, while the writer writes and
+// goes; then the timer's first setting fails.)
+TEST_F(Faults, AFifoWhoseWriterCameAndWentIsReadWhereTheTimerCannotBeSet) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"fed.fifo", "Fed"}}));
+  const ProgramRun run = RunShell(
+      board_.path(),
+      "mkfifo fed.fifo; { exec 3>fed.fifo; sleep 0.2; printf 'FED.ZIP\\r\\n' >&3; } & "
+      "ASAN_OPTIONS=detect_leaks=0 timeout -s KILL 10 strace -qq -o /dev/null "
+      "-e trace=ppoll,timer_settime -e inject=ppoll:delay_exit=600000:when=1 "
+      "-e inject=timer_settime:error=ENOENT:when=1 \"$PROGRAM\" > screen.out; code=$?; wait; "
+      "exit $code");
+  EXPECT_EQ(run.exitCode, 0) << "137: the run waited for a writer that had gone";
+  EXPECT_EQ(board_.Read("pcbfiles.lst"),
+            Heading("A") + "first area\r\n" + Heading("Fed") + "FED.ZIP\r\n");
+}
+
 TEST_F(Faults, TheCopyReadsAndWritesWhole128ByteBlocksAndStopsAtTheEndOfText) {
   if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   // Three blocks of listing, the 0x1A inside the third; the heading is 16 bytes.
