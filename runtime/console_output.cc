@@ -11,11 +11,12 @@ namespace quill {
 
 namespace {
 
+ConsoleState& state = consoleState;
+
 // A row the cursor has left (a line feed, the wrap at the last column) is
 // done: it goes into the transcript at once, so that a log read during the
 // run, or left by a kill, names the area being read.
 void WritePassedRows() {
-  ConsoleState& state = consoleState;
   for (int row = state.rowsWritten + state.blankRowsHeld + 1; row < state.screen.cursorRow; ++row) {
     const Cell(&cells)[ScreenColumns] = state.screen.cells[row - 1];
     if (RowTextLength(cells) == 0) {
@@ -30,7 +31,6 @@ void WritePassedRows() {
 
 // The model's top row scrolled off: in the transcript already, or now.
 void WriteScrolledOffRow() {
-  ConsoleState& state = consoleState;
   if (state.rowsWritten > 0) {
     --state.rowsWritten;
   } else if (state.blankRowsHeld > 0) {
@@ -44,7 +44,6 @@ void WriteScrolledOffRow() {
 }  // namespace
 
 void WriteRowsInUse() {
-  ConsoleState& state = consoleState;
   const int lastRow = LastRowInUse(state.screen);
   for (int row = state.rowsWritten; row < lastRow; ++row) {
     WriteTranscriptRow(state.screen.cells[row], state.sink);
@@ -54,7 +53,6 @@ void WriteRowsInUse() {
 }
 
 void PutBytes(ByteView bytes) {
-  ConsoleState& state = consoleState;
   for (std::size_t i = 0; i < bytes.length; ++i) {
     if (!PutByte(state.screen, bytes.data[i])) continue;
     if (state.mode == ConsoleMode::Terminal) {
@@ -69,13 +67,11 @@ void PutBytes(ByteView bytes) {
 }
 
 DosError OutputFailure() {
-  const ConsoleState& state = consoleState;
   if (state.sink.error != DosError::None) return state.sink.error;
   return state.mode == ConsoleMode::Terminal ? state.view.painter.Failure() : DosError::None;
 }
 
 void ShowOnTerminal() {
-  ConsoleState& state = consoleState;
   if (TerminalSizeChanged(state.sink.handle)) terminalRedrawRequested = 1;
   if (terminalRedrawRequested != 0) {
     terminalRedrawRequested = 0;

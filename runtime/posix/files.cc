@@ -58,6 +58,12 @@ NameAttempt AsGivenElseAsDosWritesIt(const char* path, Attempt attempt) {
   return tried;
 }
 
+// Whether the DOS reading was made and could not be: a directory on the way
+// could not be read, so whether the name exists is unknown.
+bool ReadingFailed(const NameAttempt& tried) {
+  return tried.readingMade && tried.reading.look == DosNameLook::LookFailed;
+}
+
 // The DOS error of a name that neither as it stands nor as DOS writes it
 // names a file: the DOS reading tells a missing directory (3) from a missing
 // file (2); a directory it could not read is that failure's error.
@@ -242,9 +248,7 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   int openErrno = tried.errnoValue;
   if (openErrno == EINTR) return Interrupted();
   // A reading that cannot be made is no answer: the file might be there.
-  if (tried.readingMade && tried.reading.look == DosNameLook::LookFailed) {
-    return Failed(MissingNameError(tried, IoDirection::Write));
-  }
+  if (ReadingFailed(tried)) return Failed(MissingNameError(tried, IoDirection::Write));
   if (openErrno == ENOENT) {
     // Made here only if still missing (O_EXCL), so that a file made is
     // known to be new. A name that is there after all (one that appeared
@@ -366,20 +370,12 @@ NamedFileLook IdentifyNamedFile(const char* path, FileIdentity& identity) {
   } else {
     const NameAttempt tried = AsGivenElseAsDosWritesIt(
         path, [&status](const char* name) { return stat(name, &status) == 0 ? 0 : errno; });
-    if (tried.errnoValue != 0) {
-      if (tried.readingMade) {
-        switch (tried.reading.look) {
-          case DosNameLook::FileMissing:
-          case DosNameLook::PathMissing:
-            return {NameLook::NoSuchFile};
-          case DosNameLook::LookFailed:
-            return LookFailed(tried.reading.lookErrno);
-          case DosNameLook::Found:
-            break;
-        }
-      }
-      return NameLookFailed(tried.errnoValue);
+    if (ReadingFailed(tried)) return LookFailed(tried.reading.lookErrno);
+    // A reading that found nothing: no file has the name, nor its DOS form.
+    if (tried.readingMade && tried.reading.look != DosNameLook::Found) {
+      return {NameLook::NoSuchFile};
     }
+    if (tried.errnoValue != 0) return NameLookFailed(tried.errnoValue);
   }
   identity = IdentityOf(status);
   return {NameLook::Found};

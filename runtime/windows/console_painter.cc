@@ -118,13 +118,13 @@ void PutGlyphs(void*, int row, int column, std::uint8_t dosAttribute, const Cell
     Keep(WriteSequence(painting.output, BlinkOffSequence));
     painting.shownCursor = {-1, -1};
   } else {
-    CHAR_INFO row[ScreenColumns] = {};
+    CHAR_INFO run[ScreenColumns] = {};
     for (int cell = 0; cell < count; ++cell) {
-      row[cell].Char.UnicodeChar = cp437ToUnicode[cells[cell].glyph];
-      row[cell].Attributes = attribute;
+      run[cell].Char.UnicodeChar = cp437ToUnicode[cells[cell].glyph];
+      run[cell].Attributes = attribute;
     }
     SMALL_RECT region{where.X, where.Y, static_cast<SHORT>(where.X + count - 1), where.Y};
-    Keep(WriteConsoleOutputW(painting.output, row, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0},
+    Keep(WriteConsoleOutputW(painting.output, run, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0},
                              &region));
   }
 }
