@@ -28,7 +28,11 @@ void ConsoleEndStatement() {
     SinkFlush(state.sink);
   }
   if (StopRequested()) SetIoError(DosError::StopPending);
-  if (const DosError failed = OutputFailure(); failed != DosError::None) SetIoError(failed);
+  if (const DosError failed = OutputFailure(); failed != DosError::None) {
+    state.transcriptFailureRaised =
+        state.mode == ConsoleMode::Transcript && pendingIoResult == DosError::None;
+    SetIoError(failed);
+  }
 }
 
 const OutputDevice consoleDevice{ConsoleWriteBytes, ConsoleEndStatement};
@@ -89,6 +93,7 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   state.sink.stopSeen = false;
   state.rowsWritten = 0;
   state.blankRowsHeld = 0;
+  state.transcriptFailureRaised = false;
   state.keyboardSession = false;
   state.echo.error = DosError::None;
   state.echo.length = 0;
@@ -98,6 +103,12 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
     state.sink.handle = BeginTerminalSession(handle);
     if (const Painter* own = SystemPainter(state.sink.handle)) state.view.painter = *own;
   }
+}
+
+bool TakeTranscriptFailure() {
+  const bool raised = state.transcriptFailureRaised && pendingIoResult == state.sink.error;
+  state.transcriptFailureRaised = false;
+  return raised;
 }
 
 void ClearWindow() {

@@ -37,6 +37,12 @@ void MoveCursor(int column, int row);
 int CursorRow();
 int WindowRows();
 
+/// Whether the error pending now is the one the console's last write
+/// statement left there because its transcript could not be written (a log
+/// on a full disk, a pipe whose reader has gone); taken once. A terminal's
+/// failure is never such an error.
+bool TakeTranscriptFailure();
+
 struct ConsoleClosing {
   bool breakTaken = false;  // a break request was acted upon: exit with 255
   DosError error =

@@ -32,6 +32,9 @@ struct ConsoleState {
   // the window does).
   int rowsWritten = 0;
   int blankRowsHeld = 0;
+  // The error the last write statement left pending was the transcript's
+  // (see TakeTranscriptFailure).
+  bool transcriptFailureRaised = false;
 };
 
 /// The console, program-wide.

@@ -17,6 +17,14 @@ namespace {
 
 OutputSink sink = MadeAtStart<OutputSink>();
 
+// The first transcript failure held back while the list was being written
+// (StopForPendingError); forgotten as the run ends, however it ends.
+struct HeldBackFailure {
+  DosError error = DosError::None;
+  StatementLocation where;
+};
+HeldBackFailure heldBack;
+
 // Writes all of `text` to standard output as the console's writes go, so
 // that a terminal stopped by Ctrl-S is waited for as they wait for it; one
 // that takes nothing, or is gone, is left (nobody is left to tell).
@@ -70,6 +78,7 @@ void ActOnStopRequest() {
 }  // namespace
 
 void EndProgram(int code) {
+  heldBack = {};
   programEnding = true;
   // A run that ends early (the break key) keeps what the list has received.
   FlushFilesOpenForWriting();
@@ -81,6 +90,7 @@ void EndProgram(int code) {
 }
 
 void FatalStop(DosError error, StatementLocation where) {
+  heldBack = {};
   // The number is formed here, where it is printed and returned.
   const std::uint16_t errorNumber = ErrorNumber(error);
   // The check that failed may have been a stop request.
@@ -93,6 +103,18 @@ void FatalStop(DosError error, StatementLocation where) {
   const std::size_t length = FormatRuntimeError(errorNumber, where, line);
   WriteAllToStandardOutput(line, length);
   EndProcess(errorNumber & 0xFF);
+}
+
+void StopForPendingError(StatementLocation where) {
+  if (TakeTranscriptFailure()) {
+    if (heldBack.error == DosError::None) heldBack = {pendingIoResult, where};
+    if (AnyFileOpenForWriting()) {
+      pendingIoResult = DosError::None;
+      return;
+    }
+    FatalStop(heldBack.error, heldBack.where);
+  }
+  FatalStop(pendingIoResult, where);
 }
 
 }  // namespace quill

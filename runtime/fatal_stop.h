@@ -30,11 +30,19 @@ struct StatementLocation {
 /// each after writing out what the list and the screen hold.
 [[noreturn]] void FatalStop(DosError error, StatementLocation where);
 
+/// The pending error met at the checked statement `where`: a fatal stop,
+/// except for a transcript that could not be written while a file is open
+/// for writing. The log is not worth the list: that failure is held back
+/// (the transcript writes nothing more) until no file is open for writing,
+/// and the run then stops with the first such failure and its statement.
+void StopForPendingError(StatementLocation where);
+
 /// Fatal stop when an error is pending, located at the checked statement
-/// `where`. It costs nothing on the per-byte path unless the stop is taken.
+/// `where` (see StopForPendingError). It costs nothing on the per-byte path
+/// unless an error is pending.
 inline void CheckIo(StatementLocation where) {
   if (pendingIoResult != DosError::None) [[unlikely]] {
-    FatalStop(pendingIoResult, where);
+    StopForPendingError(where);
   }
 }
 

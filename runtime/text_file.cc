@@ -203,6 +203,13 @@ void CloseText(TextFile& file) {
 
 void SetStandardInputDevice(const InputDevice* device) { standardInputDevice = device; }
 
+bool AnyFileOpenForWriting() {
+  for (const TextFile* slot : filesOpenForWriting) {
+    if (slot != nullptr && slot->mode == FileMode::Writing) return true;
+  }
+  return false;
+}
+
 void FlushFilesOpenForWriting() {
   for (TextFile*& slot : filesOpenForWriting) {
     if (slot == nullptr) continue;

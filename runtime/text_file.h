@@ -103,6 +103,9 @@ inline void WriteLine(TextFile& file, ByteView text) { WriteLine(file, {text}); 
 /// ignoring failures: a program that ends early leaves no block behind.
 void FlushFilesOpenForWriting();
 
+/// Whether a disk file is open for writing (the list, while it is made).
+bool AnyFileOpenForWriting();
+
 // The guards that keep the run from harming its own inputs ask these. Each
 // answers "may be the same file": true when it is, and also when a look
 // that would tell fails, with that look's error left pending (access denied

@@ -42,6 +42,12 @@ bool MakeBlockingCallTimer(int signalNumber) {
   return timerMade;
 }
 
+void ForgetBlockingCallTimer() {
+  if (!timerMade) return;
+  timer_delete(timer);
+  timerMade = false;
+}
+
 bool IsBlockingCallTimer(const siginfo_t* info) {
   return info != nullptr && info->si_code == SI_TIMER && info->si_value.sival_int == TimerTag;
 }
@@ -53,7 +59,10 @@ void CutBlockingCallShort() {
 BlockingCall BeginBlockingCall(int limitMs) {
   BlockingCall call;
   call.outerUnderWay = callUnderWay != 0;
-  if (!timerMade) return call;
+  if (!timerMade) {
+    call.limitFailed = limitMs >= 0;
+    return call;
+  }
   // The flag first: a request from here on starts the timer from its
   // handler; one that came before is seen below.
   callUnderWay = 1;

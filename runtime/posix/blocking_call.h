@@ -16,6 +16,10 @@ namespace quill {
 /// system has no such timer: calls then block as they would.
 bool MakeBlockingCallTimer(int signalNumber);
 
+/// Gives the timer up: its signal cannot reach the program (held by a mask
+/// that cannot be changed). Calls are then made as where there is none.
+void ForgetBlockingCallTimer();
+
 /// Whether a signal with `info` came from the timer (SI_TIMER, its tag).
 bool IsBlockingCallTimer(const siginfo_t* info);
 
@@ -35,7 +39,7 @@ struct BlockingCall {
 /// 0 or more it is cut short once that has passed, and every 20 ms after
 /// (so that one not yet blocked when the time came is cut short too); with
 /// -1 only by a request, one that is pending already included. Nests, and
-/// signal-safe.
+/// signal-safe. Where there is no timer, a limit asked for is `limitFailed`.
 BlockingCall BeginBlockingCall(int limitMs);
 void EndBlockingCall(const BlockingCall& call);
 

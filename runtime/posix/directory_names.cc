@@ -18,6 +18,7 @@ struct KnownDirectory {
   ino_t inode = 0;
   struct timespec modified {};
   struct timespec changed {};
+  bool stale = false;  // read again since: these names are not its own
 };
 
 constexpr int MaxKnownDirectories = 32;
@@ -42,6 +43,21 @@ struct DirectoryNames {
 };
 DirectoryNames names;  // zeroed memory, not the executable's data
 
+// Whether the directory `path` (which the DOS reading gives with a slash
+// at its end) is a symbolic link whose target is missing; a look that fails
+// does not know it to be one.
+bool IsDanglingLink(const char* path) {
+  char link[4096];
+  std::size_t length = std::strlen(path);
+  while (length > 1 && path[length - 1] == '/') --length;
+  if (length >= sizeof link) return false;
+  std::memcpy(link, path, length);
+  link[length] = '\0';
+  struct stat status {};
+  return lstat(link, &status) == 0 && S_ISLNK(status.st_mode) && stat(link, &status) != 0 &&
+         errno == ENOENT;
+}
+
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool SameIgnoringCase(const char* entry, std::size_t entryLength, const char* component,
@@ -61,7 +77,7 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 int Known(const struct stat& status) {
   for (int i = 0; i < names.knownCount; ++i) {
     const KnownDirectory& known = names.known[i];
-    if (known.device == status.st_dev && known.inode == status.st_ino &&
+    if (!known.stale && known.device == status.st_dev && known.inode == status.st_ino &&
         SameTime(known.modified, status.st_mtim) && SameTime(known.changed, status.st_ctim)) {
       return i;
     }
@@ -172,9 +188,16 @@ EntryLook FindEntry(const char* directory, const char* component, std::size_t le
                     std::size_t room, int& failedErrno) {
   const int listing = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (listing < 0) {
+    // The DOS reading opens only directories that are there: the current
+    // one, the root, or an entry it found in the one before. A found entry
+    // that is a file is no directory (ENOTDIR), nor is a link whose target
+    // is missing (ENOENT); any other answer, and an answer that "." or "/"
+    // is missing, contradicts what was seen, and cannot tell either way.
     failedErrno = errno;
-    return failedErrno == ENOENT || failedErrno == ENOTDIR ? EntryLook::NoDirectory
-                                                           : EntryLook::Failed;
+    const bool start = std::strcmp(directory, ".") == 0 || std::strcmp(directory, "/") == 0;
+    const bool noDirectory =
+        failedErrno == ENOTDIR || (failedErrno == ENOENT && IsDanglingLink(directory));
+    return noDirectory && !start ? EntryLook::NoDirectory : EntryLook::Failed;
   }
   // The directory as it is now, taken before its names are read: a change
   // while they are read gives it other times, and it is read again.
@@ -186,16 +209,24 @@ EntryLook FindEntry(const char* directory, const char* component, std::size_t le
   }
   Matches matches{component, length};
   failedErrno = 0;
-  if (const int known = Known(status); known >= 0) {
-    LookThroughKnown(known, matches);
-  } else {
+  const int known = Known(status);
+  if (known >= 0) LookThroughKnown(known, matches);
+  // Kept names alone never say that a name is absent (or ambiguous): where
+  // the directory's times tick in seconds, a file made in the same tick as
+  // the last change leaves them as they were. The directory is read again,
+  // and its old names are no longer its own.
+  if (known >= 0 && matches.count != 1) {
+    names.known[known].stale = true;
+    matches = Matches{component, length};
+  }
+  if (known < 0 || names.known[known].stale) {
     const int directory = names.knownCount;
     const std::uint32_t first = names.used;
     bool kept = directory < MaxKnownDirectories;
     failedErrno = ReadEntries(listing, directory, matches, kept);
     if (kept && failedErrno == 0) {
       names.known[names.knownCount++] = {status.st_dev, status.st_ino, status.st_mtim,
-                                         status.st_ctim};
+                                         status.st_ctim, false};
     } else if (names.used != first) {
       KeepOnlyUpTo(first);
     }

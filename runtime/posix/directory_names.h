@@ -11,7 +11,7 @@ namespace quill {
 enum class EntryLook : std::uint8_t {
   Found,        // exactly one entry matches: its name is in `out`
   NotFound,     // none or several do (which one was meant cannot be told)
-  NoDirectory,  // the open of the directory by its name: no such directory
+  NoDirectory,  // the directory named is a file (ENOTDIR): no such directory
   Failed,       // any other failure, of the open or of a read: no answer either way
 };
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "runtime/posix/dos_name.h"
 #include "runtime/posix/errno_table.h"
 #include "runtime/stop_request.h"
+#include "runtime/terminal.h"
 
 namespace quill {
 
@@ -37,7 +39,18 @@ struct NameAttempt {
   int errnoValue = 0;
   bool readingMade = false;
   DosNameResult reading;  // when readingMade
+  // The system said the name is not there, and its directory holds it,
+  // spelt as it stands: two answers that disagree (a look cached on a
+  // network share, a name renamed away and back meanwhile) are no answer.
+  bool contradicted = false;
 };
+
+// Whether `path` itself is a symbolic link (a look that fails: not known
+// to be one).
+bool IsLink(const char* path) {
+  struct stat status {};
+  return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
+}
 
 // The one rule for every name the program gives the system: `attempt` (an
 // open or a look, which answers 0 or an errno) on the name as it stands, and
@@ -52,8 +65,13 @@ NameAttempt AsGivenElseAsDosWritesIt(const char* path, Attempt attempt) {
   tried.readingMade = true;
   char dosPath[MaxFileNameLength + 1];
   tried.reading = ResolveDosName(path, dosPath, sizeof dosPath);
-  if (tried.reading.look == DosNameLook::Found && std::strcmp(dosPath, path) != 0) {
-    tried.errnoValue = attempt(dosPath);
+  if (tried.reading.look == DosNameLook::Found) {
+    if (std::strcmp(dosPath, path) != 0) {
+      tried.errnoValue = attempt(dosPath);
+    } else {
+      // A link whose target is missing is both, and rightly.
+      tried.contradicted = !IsLink(path);
+    }
   }
   return tried;
 }
@@ -236,6 +254,43 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
   return {};
 }
 
+namespace {
+
+// How long, in all, the open of the list waits for another run that holds
+// it, and how often it tries again: as on Windows, where the list is opened
+// without write sharing.
+constexpr std::int64_t ListLockWaitUs = 10000000;
+constexpr int LockRetryMs = 100;
+
+// Holds the disk file open on `descriptor` for this run alone, for as long
+// as it stays open: two runs in one board would otherwise cut and write one
+// list at once, and the one cut while the other writes leaves a hole of NUL
+// bytes. Another run that holds it is waited for, ListLockWaitUs in all and no
+// longer than a stop request (Interrupted); then access is denied, and its
+// list stays as it makes it. A lock (flock) belongs to this open alone: a
+// listing opened and closed meanwhile, even the list itself, never lets it
+// go. A file system with no locks at all (ENOLCK) is written as it is.
+FileOutcome HoldForThisRun(int descriptor) {
+  const std::int64_t deadlineUs = MonotonicUs() + ListLockWaitUs;
+  for (;;) {
+    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return {};
+    const int lockErrno = errno;
+    if (lockErrno == ENOLCK) return {};
+    if (lockErrno == EINTR) continue;
+    if (lockErrno != EWOULDBLOCK) return Failed(DosErrorFromErrno(lockErrno, IoDirection::Write));
+    if (MonotonicUs() >= deadlineUs) return Failed(DosError::AccessDenied);
+    // No descriptor to wait on: a sleep that a stop request ends at once.
+    int failedErrno = 0;
+    if (WaitForDescriptor(-1, 0, LockRetryMs, WakeFor::Stop, failedErrno) ==
+            DescriptorWait::Interrupted &&
+        StopRequested()) {
+      return Interrupted();
+    }
+  }
+}
+
+}  // namespace
+
 FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   // No O_TRUNC: whatever the name leads to by now is only cut once the caller
   // has seen which file it is. Each errno is taken right after its call:
@@ -268,9 +323,18 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
     return Failed(openErrno == ENOENT ? MissingNameError(tried, IoDirection::Write)
                                       : DosErrorFromErrno(openErrno, IoDirection::Write));
   }
+  // A device or a pipe is never cut, and takes writes as they come: only a
+  // disk file is held. One that cannot be told is held too.
   struct stat status {};
-  opened.handle = descriptor;
   opened.identified = fstat(descriptor, &status) == 0;
+  if (!opened.identified || S_ISREG(status.st_mode)) {
+    const FileOutcome held = HoldForThisRun(descriptor);
+    if (held.status != FileStatus::Done) {
+      close(descriptor);
+      return held;
+    }
+  }
+  opened.handle = descriptor;
   if (opened.identified) opened.identity = IdentityOf(status);
   return {};
 }
@@ -371,6 +435,7 @@ NamedFileLook IdentifyNamedFile(const char* path, FileIdentity& identity) {
     const NameAttempt tried = AsGivenElseAsDosWritesIt(
         path, [&status](const char* name) { return stat(name, &status) == 0 ? 0 : errno; });
     if (ReadingFailed(tried)) return LookFailed(tried.reading.lookErrno);
+    if (tried.contradicted) return LookFailed(tried.errnoValue);
     // A reading that found nothing: no file has the name, nor its DOS form.
     if (tried.readingMade && tried.reading.look != DosNameLook::Found) {
       return {NameLook::NoSuchFile};

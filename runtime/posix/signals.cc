@@ -130,17 +130,29 @@ bool HandledAsEnding(int signalNumber) {
 }
 
 // The blocking calls' timer, on the last real-time signal that the program
-// handles (one that came ignored would cut no call short). None where the
-// system has no such signal or no timer: the calls then block as they would.
-void MakeTimerForBlockingCalls() {
+// handles (one that came ignored would cut no call short); its signal, or 0
+// where the system has no such signal or no timer: the calls then block as
+// they would, or fall back where they must end.
+int MakeTimerForBlockingCalls() {
 #ifdef SIGRTMIN
   for (int signalNumber = SIGRTMAX; signalNumber >= SIGRTMIN; --signalNumber) {
     if (HandledAsEnding(signalNumber)) {
-      MakeBlockingCallTimer(signalNumber);
-      return;
+      return MakeBlockingCallTimer(signalNumber) ? signalNumber : 0;
     }
   }
 #endif
+  return 0;
+}
+
+// The timer's signal is the program's own: a parent that started it with
+// the real-time signals held would leave every blocking call unbounded. Let
+// in; where it stays held (or the mask cannot be read), there is no timer.
+void LetTimerSignalIn(int signalNumber) {
+  UnblockOnly(signalNumber);
+  sigset_t now;
+  if (sigprocmask(SIG_BLOCK, nullptr, &now) != 0 || sigismember(&now, signalNumber) != 0) {
+    ForgetBlockingCallTimer();
+  }
 }
 
 void Uninstall(int signalNumber, void (*handler)(int)) {
@@ -153,17 +165,21 @@ void Uninstall(int signalNumber, void (*handler)(int)) {
 }  // namespace
 
 void InstallSignalHandlers() {
-  SignalBlock block;
-  // No SA_RESTART: a read that waits on a pipe or a terminal must come back
-  // so that the break can end the program.
-  Install(SIGINT, OnBreak, false);
-  for (int signalNumber : endingSignals) InstallEnding(signalNumber);
+  int timerSignal = 0;
+  {
+    SignalBlock block;
+    // No SA_RESTART: a read that waits on a pipe or a terminal must come back
+    // so that the break can end the program.
+    Install(SIGINT, OnBreak, false);
+    for (int signalNumber : endingSignals) InstallEnding(signalNumber);
 #ifdef SIGRTMIN  // the real-time signals, where the system has them
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
-    InstallEnding(signalNumber);
-  }
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+      InstallEnding(signalNumber);
+    }
 #endif
-  MakeTimerForBlockingCalls();
+    timerSignal = MakeTimerForBlockingCalls();
+  }
+  if (timerSignal != 0) LetTimerSignalIn(timerSignal);
 }
 
 void InstallSessionSignals(const SessionActions& actions) {

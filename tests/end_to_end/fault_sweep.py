@@ -38,7 +38,7 @@ ERRNOS = ["EIO", "ENOSPC", "EINTR", "EAGAIN", "EACCES", "EMFILE", "ENOMEM", "EFB
 # setup, the memory's) gets one errno an occurrence, in turn.
 EVERY_ERRNO = {
     "openat", "newfstatat", "fstat", "statx", "getdents64", "read", "write", "close",
-    "ftruncate", "ppoll", "poll", "ioctl", "fcntl", "pread64",
+    "ftruncate", "ppoll", "poll", "ioctl", "fcntl", "pread64", "flock",
 }
 DOCUMENTED_EXITS = {0, 2, 3, 4, 5, 101, 103, 104, 105, 255} | set(range(150, 163))
 RUN_LIMIT_S = 20

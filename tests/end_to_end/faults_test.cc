@@ -112,20 +112,43 @@ TEST_F(Faults, ClosedStandardStreamsNeverBecomeTheListOrTheConfiguration) {
             Heading("A") + "first area\r\n" + Heading("Standard input"));
 }
 
-TEST_F(Faults, AClosedPipeOnStandardOutputIsAnErrorNumberNotADeadlySignal) {
-  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+// The log is not worth the list: a transcript that cannot be written stops
+// being written, the list is made to its end, and then the run stops with
+// the log's error, located at the statement whose write failed first (the
+// first area's Adding line). Each log here fails from its first row on.
+TEST_F(Faults, ALogThatFailsCostsNothingOfTheList) {
+  board_.Write("b.lst", std::string(3000, 'b') + "\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"b.lst", "B"}}));
+  board_.Write("pcbfiles.lst", "the list of the night before\r\n");
+  const std::string list =
+      Heading("A") + "first area\r\n" + Heading("B") + std::string(3000, 'b') + "\r\n";
   const auto before = Snapshot(board_);
-  // The reader is gone before the program starts: its first row of the
-  // transcript (the Adding line) meets a pipe without a reader.
+  // The reader is gone before the program starts (a `| logger` that died).
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);
   close(pipeEnds[0]);
-  const int code = RunWithStandardOutput(board_.path(), pipeEnds[1]);
+  EXPECT_EQ(RunWithStandardOutput(board_.path(), pipeEnds[1]),
+            ErrorNumber(DosError::HardwareFailure));
   close(pipeEnds[1]);
-  EXPECT_EQ(code, ErrorNumber(DosError::HardwareFailure));
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), list) << "a pipe without a reader";
   EXPECT_TRUE(Snapshot(board_) == before);
-  EXPECT_EQ(board_.Read("pcbfiles.lst"), "")
-      << "the run stops at the Adding line, before the heading";
+  // A log on a full disk.
+  board_.Write("pcbfiles.lst", "the list of the night before\r\n");
+  ProgramRun run = RunShell(board_.path(), "exec \"$PROGRAM\" > /dev/full");
+  EXPECT_EQ(run.exitCode, ErrorNumber(DosError::DiskFull));
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), list) << "a full disk";
+  // Only the log's first write fails, so that the fatal-stop line, written
+  // after the list, can be read: it names the Adding line's statement.
+  if (StraceReachesTheProgram()) {
+    board_.Write("pcbfiles.lst", "the list of the night before\r\n");
+    run = RunShell(board_.path(),
+                   "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=write "
+                   "-e inject=write:error=ENOSPC:when=1 \"$PROGRAM\"");
+    EXPECT_EQ(run.exitCode, ErrorNumber(DosError::DiskFull));
+    EXPECT_EQ(run.output, "Runtime error 101 at 0003:0006.\r\n");
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), list) << "one failed write of the log";
+  }
+  EXPECT_TRUE(Snapshot(board_) == before);
 }
 
 // A title whose read fails is reported at the title's location: the path
@@ -246,6 +269,34 @@ TEST_F(Faults, AFifoWhoseWriterCameAndWentIsReadWhereTheTimerCannotBeSet) {
   EXPECT_EQ(run.exitCode, 0) << "137: the run waited for a writer that had gone";
   EXPECT_EQ(board_.Read("pcbfiles.lst"),
             Heading("A") + "first area\r\n" + Heading("Fed") + "FED.ZIP\r\n");
+}
+
+// The same writer, with the timer's signal out of the program's reach as
+// its parent left it: every real-time signal held (the program lets its own
+// in), or no room for a pending signal at all (no timer can be made, and
+// the first byte or the end tells).
+TEST_F(Faults, AFifoWhoseWriterCameAndWentIsReadWhereTheParentKeepsTheTimerSignalOut) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"fed.fifo", "Fed"}}));
+  const std::string holdRealTimeSignals =
+      "python3 -c 'import os, signal, sys; signal.pthread_sigmask(signal.SIG_BLOCK, "
+      "range(signal.SIGRTMIN, signal.SIGRTMAX + 1)); os.execvp(sys.argv[1], sys.argv[1:])' ";
+  // (strace makes timers of its own: the limit is set inside it.)
+  const std::string strace =
+      "strace -qq -o /dev/null -e trace=ppoll -e inject=ppoll:delay_exit=600000:when=1 ";
+  for (const std::string& parent :
+       {holdRealTimeSignals + strace, strace + "prlimit --sigpending=0 "}) {
+    std::filesystem::remove(board_ / "fed.fifo");
+    const ProgramRun run =
+        RunShell(board_.path(),
+                 "mkfifo fed.fifo; { exec 3>fed.fifo; sleep 0.2; printf 'FED.ZIP\\r\\n' >&3; } & "
+                 "ASAN_OPTIONS=detect_leaks=0 timeout -s KILL 10 " +
+                     parent + "\"$PROGRAM\" > screen.out; code=$?; wait; exit $code");
+    EXPECT_EQ(run.exitCode, 0) << parent << ": 137, the run waited for a writer that had gone";
+    EXPECT_EQ(board_.Read("pcbfiles.lst"),
+              Heading("A") + "first area\r\n" + Heading("Fed") + "FED.ZIP\r\n")
+        << parent;
+  }
 }
 
 TEST_F(Faults, TheCopyReadsAndWritesWhole128ByteBlocksAndStopsAtTheEndOfText) {

@@ -50,7 +50,7 @@ TEST_F(Faults, AnErrnoLeftByAnotherCallNeverFailsTheOpenOfTheList) {
   for (const char* error : {"EAGAIN", "ENOSYS"}) {
     std::filesystem::remove(board_ / "pcbfiles.lst");
     const ProgramRun run = RunShell(
-        board_.path(), std::string("ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
+        board_.path(), std::string("ASAN_OPTIONS=detect_leaks=0 exec strace -qqq -o /dev/null -e "
                                    "trace=getrandom -e inject=getrandom:error=") +
                            error + " \"$PROGRAM\"");
     EXPECT_EQ(run.exitCode, 0) << error << "\n" << run.output;
@@ -80,7 +80,7 @@ TEST_F(Faults, TheListIsMadeThroughADanglingLinkAndItsCutSurvivesASignal) {
   std::filesystem::remove(board_ / "pcbfiles.lst");
   std::filesystem::rename(board_ / "old.lst", board_ / "pcbfiles.lst");
   run = RunShell(board_.path(),
-                 "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=ftruncate -e "
+                 "ASAN_OPTIONS=detect_leaks=0 exec strace -qqq -o /dev/null -e trace=ftruncate -e "
                  "inject=ftruncate:error=EINTR:when=1 \"$PROGRAM\"");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(board_.Read("pcbfiles.lst"), list) << "the cut was not made again";
@@ -180,6 +180,97 @@ TEST_F(Faults, EachDirectoryIsReadOnceForAllTheDosNamesInIt) {
   EXPECT_EQ(TracedCalls(board_.path(), "getdents64").size(), 4u);
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("One") + "one\r\n" + Heading("Two") + "two\r\n" +
                                              Heading("Three") + "three\r\n");
+}
+
+// A look by name that says "no such file" while the DOS reading of the same
+// directory finds the name (a negative cache on a network share, a name
+// renamed away and back meanwhile), or while a directory the reading found
+// cannot be opened for that reason, is no answer: the list, here a link to
+// the listing, is refused before it is cut, with the look's error. (Each
+// look made to answer so once, by strace.)
+TEST_F(Faults, ALookThatContradictsTheDirectoryRefusesTheList) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("areas/comm.lst", "comm\r\n");
+  struct Case {
+    const char* listing;  // as the configuration names it
+    const char* linked;   // the file the list is a link to
+    const char* injection;
+    DosError error;  // the look's
+  };
+  for (const Case& c : {
+           Case{"a.lst", "a.lst",
+                "-P a.lst -e trace=newfstatat -e inject=newfstatat:error=ENOENT:when=1",
+                DosError::FileNotFound},
+           Case{"areas/comm.lst", "areas/comm.lst",
+                "-P areas/comm.lst -e trace=newfstatat -e inject=newfstatat:error=ENOTDIR:when=1",
+                DosError::PathNotFound},
+           Case{"AREAS\\COMM.LST", "areas/comm.lst",
+                "-P areas/ -e trace=openat -e inject=openat:error=ENOENT:when=1",
+                DosError::FileNotFound},
+           Case{"A.LST", "a.lst", "-P . -e trace=openat -e inject=openat:error=ENOENT:when=1",
+                DosError::FileNotFound},
+       }) {
+    board_.Write("pcbfile.cfg", ConfigFor({{c.listing, "Linked"}}));
+    std::filesystem::remove(board_ / "pcbfiles.lst");
+    ASSERT_EQ(link((board_ / c.linked).c_str(), (board_ / "pcbfiles.lst").c_str()), 0);
+    const std::string before = board_.Read(c.linked);
+    const ProgramRun run = RunShell(
+        board_.path(), std::string("ASAN_OPTIONS=detect_leaks=0 exec strace -qqq -o /dev/null ") +
+                           c.injection + " \"$PROGRAM\"");
+    EXPECT_EQ(run.exitCode, ErrorNumber(c.error)) << c.injection << run.output;
+    EXPECT_EQ(FatalLine(run.output), ErrorLine(ErrorNumber(c.error))) << c.injection;
+    EXPECT_NE(run.output.find(" at 0003:0002."), std::string::npos) << c.injection << run.output;
+    EXPECT_EQ(board_.Read(c.linked), before) << c.injection << ": the listing was cut";
+  }
+}
+
+// A file system whose times tick in whole seconds (ext4 with 128-byte
+// inodes, as vfat, exFAT and many SMB mounts do): a listing made during the
+// run in the same second as its directory's last change leaves the
+// directory's times as they were, and the names read of it before (by the
+// look before the list is cut) lack it. It is found all the same.
+TEST(CoarseTimes, AListingMadeDuringTheRunInTheSameSecondIsFound) {
+  TempDir work;
+  // A loop mount needs root and a loop device: where none can be made, the
+  // test cannot be run here.
+  const ProgramRun made =
+      RunShell(work.path(),
+               "truncate -s 8M image && mkfs.ext4 -q -F -I 128 image 2>/dev/null && mkdir board && "
+               "mount -o loop image board 2>/dev/null && echo mounted");
+  if (made.output.find("mounted") == std::string::npos) {
+    GTEST_SKIP() << "no file system with one-second times can be mounted here (needs root)";
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { RunShell(path, "umount -l board"); }
+  } unmount{work.path()};
+  const std::string board = work / "board";
+  WriteFileBytes(board + "/pcbfile.cfg",
+                 ConfigFor({{"fed.fifo", "Fed"}, {"AREAS\\NEW.LST", "New"}}));
+  RunShell(board, "mkdir areas && mkfifo fed.fifo");
+  bool sameSecond = false;
+  for (int attempt = 0; attempt < 8 && !sameSecond; ++attempt) {
+    WriteFileBytes(board + "/pcbfiles.lst", "the list of the night before\r\n");
+    const ProgramRun run = RunShell(
+        board,
+        "rm -f areas/new.lst; "
+        // Just after a second begins: the directory changes, the run reads
+        // it, and the listing is made, all within that second.
+        "python3 -c 'import time; time.sleep(1.01 - time.time() % 1)'; "
+        "touch areas/other; before=$(stat -c %Y.%Z areas); "
+        "\"$PROGRAM\" > screen.out & run=$!; "
+        // Returns once the run is at its first area: the look before the
+        // cut has read areas/.
+        "exec 3>fed.fifo; printf 'new\\r\\n' > areas/new.lst; after=$(stat -c %Y.%Z areas); "
+        "printf 'FED\\r\\n' >&3; exec 3>&-; wait $run; echo code=$?; "
+        "[ \"$before\" = \"$after\" ] && echo same; cat screen.out");
+    sameSecond = run.output.find("same\n") != std::string::npos;
+    if (!sameSecond) continue;
+    EXPECT_NE(run.output.find("code=0\n"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadWholeFile(board + "/pcbfiles.lst"),
+              Heading("Fed") + "FED\r\n" + Heading("New") + "new\r\n");
+  }
+  if (!sameSecond) GTEST_SKIP() << "the clock's second ticked during every attempt";
 }
 
 }  // namespace

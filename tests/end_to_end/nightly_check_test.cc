@@ -56,6 +56,8 @@ struct Night {
   std::string config;  // "<none>": no pcbfile.cfg
   int signal;          // sent while the run waits on its FIFO listing; 0: none
   std::string verdict;
+  std::string jobLimit = "";      // a shell command before the job's
+  std::string programLimit = "";  // a command that runs the program
 };
 
 TEST(NightlyCheck, NamesEachWayANightEnds) {
@@ -68,6 +70,12 @@ TEST(NightlyCheck, NamesEachWayANightEnds) {
   const std::string job = cronLine.substr(command, cronLine.find("' |") - command);
   AreaList tooMany;
   for (int area = 0; area < 101; ++area) tooMany.push_back({"a.lst", "Area"});
+  // Adding lines of 103 characters (two rows of the transcript) and headings
+  // of 16 bytes: the log passes 512 bytes (the file size limit below) at the
+  // fifth area, the list never does. (A row cut short leaves the exit line
+  // at the end of the log's last line.)
+  const std::string longPath = std::string(73, 'a') + ".lst";
+  const AreaList longPaths(7, {longPath, "L"});
   const Night nights[] = {
       {"a complete list", ConfigFor({{"a.lst", "A"}}), 0, "the list is complete"},
       {"a missing listing", ConfigFor({{"a.lst", "A"}, {"gone.lst", "Gone"}}), 0,
@@ -83,6 +91,11 @@ TEST(NightlyCheck, NamesEachWayANightEnds) {
        "ended by signal 15 (exit 143)"},
       {"no board directory", "<no board>", 0,
        "failed before the program ran (exit 2: the cd or the log)"},
+      {"a log that fills its disk", ConfigFor(longPaths), 0,
+       "failed: the log was cut short (its disk full?); the run's end is unknown", "ulimit -f 1; "},
+      {"a log that filled its disk, and then had room again", ConfigFor(longPaths), 0,
+       "failed: the log could not be written (exit 101); the list was still made", "",
+       "prlimit --fsize=512 "},
   };
   for (const Night& night : nights) {
     TempDir root;
@@ -92,6 +105,7 @@ TEST(NightlyCheck, NamesEachWayANightEnds) {
     if (night.config != "<no board>") {
       std::filesystem::create_directories(board);
       WriteFileBytes(board + "/a.lst", "first area\r\n");
+      WriteFileBytes(board + "/" + longPath, "first area\r\n");
       if (night.config != "<none>") WriteFileBytes(board + "/pcbfile.cfg", night.config);
       if (night.signal != 0) {
         ASSERT_EQ(mkfifo((board + "/wait.fifo").c_str(), 0600), 0);
@@ -99,9 +113,9 @@ TEST(NightlyCheck, NamesEachWayANightEnds) {
     }
     const auto here = [&](const std::string& text) {
       return Replaced(Replaced(Replaced(text, "/srv/bbs", board), "/var/log/bbs", logs),
-                      "/usr/bin/quillaborontesvarnique", "\"$PROGRAM\"");
+                      "/usr/bin/quillaborontesvarnique", night.programLimit + "\"$PROGRAM\"");
     };
-    std::thread cron([&] { RunShell(root.path(), here(job)); });
+    std::thread cron([&] { RunShell(root.path(), night.jobLimit + here(job)); });
     if (night.signal != 0) {
       pid_t program = -1;
       for (int waitedMs = 0; program < 0 && waitedMs < 10000; waitedMs += 10) {
@@ -112,6 +126,11 @@ TEST(NightlyCheck, NamesEachWayANightEnds) {
       if (program > 0) kill(program, night.signal);
     }
     cron.join();
+    if (night.config == ConfigFor(longPaths)) {
+      std::string expected;
+      for (int area = 0; area < 7; ++area) expected += Heading("L") + "first area\r\n";
+      EXPECT_EQ(ReadWholeFile(board + "/pcbfiles.lst"), expected) << night.name;
+    }
     const ProgramRun verdict = RunShell(root.path(), here(check));
     EXPECT_EQ(verdict.output, night.verdict + "\n") << night.name << "\n"
                                                     << ReadWholeFile(logs + "/pcbfiles.log");
