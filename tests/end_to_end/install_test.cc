@@ -91,9 +91,9 @@ TEST(Install, TheDebianPackageHoldsTheProgramTheManualPageAndTheCopyright) {
   EXPECT_NE(fields.output.find("Maintainer: "), std::string::npos) << fields.output;
   const size_t depends = fields.output.find("Depends: ");
   ASSERT_NE(depends, std::string::npos) << fields.output;
-  EXPECT_NE(
-      fields.output.substr(depends, fields.output.find('\n', depends) - depends).find("libc6"),
-      std::string::npos)
+  // The same whatever tools the build machine has (dpkg-dev or not).
+  EXPECT_EQ(fields.output.substr(depends, fields.output.find('\n', depends) - depends),
+            "Depends: libc6 (>= 2.34)")
       << fields.output;
   EXPECT_NE(fields.output.find("Description: BBS master file list builder\n"), std::string::npos)
       << fields.output;

@@ -2,8 +2,11 @@
 # Builds the packages of the checked-out commit twice, in two clones whose
 # folders have different names, one after the other, and requires the same
 # bytes: the .deb, the arm64 and armhf ones where their cross compilers are
-# installed, and the Windows zip where MinGW is. Where two
-# builds differ, diffoscope (a Debian package) shows where.
+# installed, and the Windows zip where MinGW is. The first clone builds only
+# the program before it packages, the second only the demo, as the README's
+# demo workflow does: either way the package holds all it installs (the
+# manual page, the changelog). Where two builds differ, diffoscope (a Debian
+# package) shows where.
 set -euo pipefail
 source_dir=$(git -C "$(dirname "$0")" rev-parse --show-toplevel)
 command -v cpack >/dev/null || { echo "skipped: cpack is missing"; exit 0; }
@@ -11,11 +14,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 build() {
-  local clone=$1
+  local clone=$1 target=$2
   git clone -q "$source_dir" "$clone"
   (cd "$clone" &&
     cmake --preset default -DQUILL_BUILD_TESTS=OFF >/dev/null &&
-    cmake --build build --target quillaborontesvarnique manual >/dev/null &&
+    cmake --build build --target "$target" >/dev/null &&
     (cd build && cpack -G DEB >/dev/null))
   for arch in arm64 armhf; do
     local compiler=aarch64-linux-gnu-g++
@@ -23,7 +26,7 @@ build() {
     command -v "$compiler" >/dev/null || continue
     (cd "$clone" &&
       cmake --preset "$arch" -DQUILL_BUILD_TESTS=OFF >/dev/null &&
-      cmake --build "build-$arch" --target quillaborontesvarnique manual >/dev/null &&
+      cmake --build "build-$arch" --target quillaborontesvarnique >/dev/null &&
       (cd "build-$arch" && cpack -G DEB >/dev/null))
   done
   if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
@@ -34,9 +37,9 @@ build() {
   fi
 }
 
-build "$work/one"
+build "$work/one" quillaborontesvarnique
 sleep 1  # a later second: no time of the build may reach the packages
-build "$work/a-second-clone-with-a-longer-name"
+build "$work/a-second-clone-with-a-longer-name" demo
 status=0
 for pattern in 'build/*.deb' 'build-arm64/*.deb' 'build-armhf/*.deb' 'build-windows/*.zip'; do
   # shellcheck disable=SC2086  # the pattern is meant to expand
