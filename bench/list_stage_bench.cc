@@ -179,15 +179,16 @@ int main(int argc, char** argv) {
     quill::bench::BoardShape shape;
     int pairs;
   } boards[] = {
+      {"100 x 1 KB (small)", "small", {100, std::size_t{1024}, true}, 20},
       {"100 x 20 KB (typical)", "typical", {100, std::size_t{20} * 1024, true}, 10},
       {"100 x 20 KB, no 0x1A", "plain", {100, std::size_t{20} * 1024, false}, 10},
       {"100 x 1 MiB", "large", {100, std::size_t{1024} * 1024, true}, 1},
   };
   std::printf(
       "%d rounds; each pairs a run with a dd bs=128 run beside it, taking turns at going first "
-      "(%d pairs a round on the 20 KB boards, 1 on the 1 MiB one).\n"
+      "(%d on the 1 KB board, %d on the 20 KB ones, 1 on the 1 MiB one).\n"
       "Ratios to dd: median [25th-75th percentile] of the pairs' ratios.\n\n",
-      runs, boards[0].pairs);
+      runs, boards[0].pairs, boards[1].pairs);
   std::printf("%-22s %-26s %-26s %-26s %-26s %-26s %-26s %9s %5s\n", "board",
               "list stage / dd, wall", "processor", "program / dd, wall", "processor",
               "terminal / dd there, wall", "processor", "bash/dd", "same");

@@ -13,6 +13,7 @@ enum class DosError : std::uint16_t {
   PathNotFound = 3,
   TooManyOpenFiles = 4,
   AccessDenied = 5,
+  NotEnoughMemory = 8,
   DiskFull = 101,
   FileNotOpen = 103,
   FileNotOpenForInput = 104,

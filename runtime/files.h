@@ -99,8 +99,12 @@ bool HandleMayWait(FileHandle handle);
 FileOutcome WaitForInput(FileHandle handle);
 
 /// Reads up to `capacity` bytes; a count of 0 is the end of the file;
-/// NotReady where a descriptor opened non-blocking has nothing yet.
-FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity);
+/// NotReady where a descriptor opened non-blocking has nothing yet. A read
+/// that `mayWait` (HandleMayWait) is cut short by a stop request, one that
+/// came already included; a disk file's read never waits, and is only the
+/// read.
+FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity,
+                          bool mayWait = true);
 
 /// Writes up to `count` bytes; the count written may be smaller.
 FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t count);

@@ -20,7 +20,7 @@ FileOutcome ReadBlock(TextFile& file) {
       const FileOutcome waited = WaitForInput(file.handle);
       if (waited.status != FileStatus::Done) return waited;
     }
-    const FileOutcome got = ReadFileBytes(file.handle, file.buffer, TextBufferSize);
+    const FileOutcome got = ReadFileBytes(file.handle, file.buffer, TextBufferSize, file.waits);
     if (got.status != FileStatus::NotReady) return got;
     file.waits = true;
   }

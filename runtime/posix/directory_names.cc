@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace quill {
@@ -18,45 +20,47 @@ struct KnownDirectory {
   ino_t inode = 0;
   struct timespec modified {};
   struct timespec changed {};
-  bool stale = false;  // read again since: these names are not its own
+  bool complete = false;  // read to its end: its names are all kept
+  bool stale = false;     // read again since, or its read failed: these names answer for nothing
 };
 
-constexpr int MaxKnownDirectories = 32;
-// Room for the names of a directory of some 20,000 files; the names of one
-// that does not fit are not kept, and it is read each time.
-constexpr std::size_t NameRoomBytes = std::size_t{256} * 1024;
-// The index of the names kept, by the directory and the name in lower
-// case: a look costs the same however many files the directory holds. Kept
-// at most half full.
-constexpr std::size_t IndexSlots = 65536;
-constexpr std::size_t MaxIndexedNames = IndexSlots / 2;
-
+// The names kept, of every directory read this run. Their room grows with
+// the names read (a directory of a million files takes what its names
+// need), so that each directory is read once however big it is; where the
+// system has no more memory, the look fails (ENOMEM) and refuses, as every
+// failed look does.
+//
+// Each name in the pool: its directory's number (4 bytes), its length (1),
+// its bytes. The index finds a name by its directory and its letters in
+// lower case, so that a look costs the same however many files the
+// directory holds; it is kept at most half full.
 struct DirectoryNames {
-  KnownDirectory known[MaxKnownDirectories];
-  int knownCount = 0;
-  // Each name: its directory's number, its length, its bytes.
-  std::uint32_t used = 0;
-  std::uint8_t pool[NameRoomBytes];
+  KnownDirectory* known = nullptr;
+  std::uint32_t knownCount = 0;
+  std::uint32_t knownRoom = 0;
+  std::uint8_t* pool = nullptr;
+  std::size_t used = 0;
+  std::size_t poolRoom = 0;
   // Where a name starts in the pool, plus 1; 0 for an empty slot.
-  std::uint32_t index[IndexSlots];
-  std::uint32_t indexed = 0;
-};
-DirectoryNames names;  // zeroed memory, not the executable's data
+  std::uint32_t* index = nullptr;
+  std::size_t indexSlots = 0;  // a power of two, or 0 before the first name
+  std::size_t indexed = 0;
 
-// Whether the directory `path` (which the DOS reading gives with a slash
-// at its end) is a symbolic link whose target is missing; a look that fails
-// does not know it to be one.
-bool IsDanglingLink(const char* path) {
-  char link[4096];
-  std::size_t length = std::strlen(path);
-  while (length > 1 && path[length - 1] == '/') --length;
-  if (length >= sizeof link) return false;
-  std::memcpy(link, path, length);
-  link[length] = '\0';
-  struct stat status {};
-  return lstat(link, &status) == 0 && S_ISLNK(status.st_mode) && stat(link, &status) != 0 &&
-         errno == ENOENT;
-}
+  DirectoryNames() = default;
+  DirectoryNames(const DirectoryNames&) = delete;
+  DirectoryNames& operator=(const DirectoryNames&) = delete;
+  // Given back as the process ends, so that nothing is left for a memory
+  // checker to count.
+  ~DirectoryNames() {
+    std::free(known);
+    std::free(pool);
+    std::free(index);
+  }
+};
+DirectoryNames names;  // zeroed memory: nothing is made before a name is read
+
+constexpr std::size_t EntryHead = 5;
+constexpr std::size_t FirstIndexSlots = 1024;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -73,11 +77,26 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Whether the directory `path` (which the DOS reading gives with a slash
+// at its end) is a symbolic link whose target is missing; a look that fails
+// does not know it to be one.
+bool IsDanglingLink(const char* path) {
+  char link[4096];
+  std::size_t length = std::strlen(path);
+  while (length > 1 && path[length - 1] == '/') --length;
+  if (length >= sizeof link) return false;
+  std::memcpy(link, path, length);
+  link[length] = '\0';
+  struct stat status {};
+  return lstat(link, &status) == 0 && S_ISLNK(status.st_mode) && stat(link, &status) != 0 &&
+         errno == ENOENT;
+}
+
 // The number of the directory whose names are kept as it is now; -1.
-int Known(const struct stat& status) {
-  for (int i = 0; i < names.knownCount; ++i) {
+long KnownNumber(const struct stat& status) {
+  for (std::uint32_t i = 0; i < names.knownCount; ++i) {
     const KnownDirectory& known = names.known[i];
-    if (!known.stale && known.device == status.st_dev && known.inode == status.st_ino &&
+    if (known.complete && !known.stale && known.device == status.st_dev && known.inode == status.st_ino &&
         SameTime(known.modified, status.st_mtim) && SameTime(known.changed, status.st_ctim)) {
       return i;
     }
@@ -85,12 +104,18 @@ int Known(const struct stat& status) {
   return -1;
 }
 
-std::size_t Slot(int directory, const char* name, std::size_t length) {
-  std::uint32_t hash = 2166136261u ^ static_cast<std::uint32_t>(directory);
+std::uint32_t DirectoryOf(const std::uint8_t* entry) {
+  std::uint32_t directory = 0;
+  std::memcpy(&directory, entry, sizeof directory);
+  return directory;
+}
+
+std::size_t Slot(std::uint32_t directory, const char* name, std::size_t length) {
+  std::uint32_t hash = 2166136261u ^ directory;
   for (std::size_t i = 0; i < length; ++i) {
     hash = (hash ^ static_cast<std::uint8_t>(AsciiLower(name[i]))) * 16777619u;
   }
-  return hash & (IndexSlots - 1);
+  return hash & (names.indexSlots - 1);
 }
 
 // The matches of the component among the names it is shown.
@@ -108,58 +133,82 @@ struct Matches {
 
 // Every kept name of `directory` that matches the component in any case
 // shares its slot's run.
-void LookThroughKnown(int directory, Matches& matches) {
+void LookThroughKnown(std::uint32_t directory, Matches& matches) {
+  if (names.indexSlots == 0) return;
   for (std::size_t slot = Slot(directory, matches.component, matches.length);
-       names.index[slot] != 0; slot = (slot + 1) & (IndexSlots - 1)) {
+       names.index[slot] != 0; slot = (slot + 1) & (names.indexSlots - 1)) {
     const std::uint8_t* entry = names.pool + names.index[slot] - 1;
-    if (entry[0] != directory) continue;
-    matches.Look(reinterpret_cast<const char*>(entry + 2), entry[1]);
+    if (DirectoryOf(entry) != directory) continue;
+    matches.Look(reinterpret_cast<const char*>(entry + EntryHead), entry[4]);
   }
 }
 
 // Puts the name that starts at `at` in the pool into the index.
-void Index(std::uint32_t at) {
+void Index(std::size_t at) {
   const std::uint8_t* entry = names.pool + at;
-  std::size_t slot = Slot(entry[0], reinterpret_cast<const char*>(entry + 2), entry[1]);
-  while (names.index[slot] != 0) slot = (slot + 1) & (IndexSlots - 1);
-  names.index[slot] = at + 1;
+  std::size_t slot =
+      Slot(DirectoryOf(entry), reinterpret_cast<const char*>(entry + EntryHead), entry[4]);
+  while (names.index[slot] != 0) slot = (slot + 1) & (names.indexSlots - 1);
+  names.index[slot] = static_cast<std::uint32_t>(at + 1);
   ++names.indexed;
 }
 
-// Keeps one more name of directory number `directory`; false when it does
-// not fit.
-bool Keep(int directory, const char* name, std::size_t length) {
-  if (length > 255 || names.used + length + 2 > NameRoomBytes || names.indexed >= MaxIndexedNames) {
-    return false;
+// Room in the index for one more name: twice the slots, and every name of
+// a directory still known put in again. False where there is no memory.
+bool IndexRoomForOneMore() {
+  if ((names.indexed + 1) * 2 <= names.indexSlots) return true;
+  const std::size_t slots = names.indexSlots == 0 ? FirstIndexSlots : names.indexSlots * 2;
+  auto* index = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
+  if (index == nullptr) return false;
+  std::free(names.index);
+  names.index = index;
+  names.indexSlots = slots;
+  names.indexed = 0;
+  for (std::size_t at = 0; at < names.used; at += EntryHead + names.pool[at + 4]) {
+    if (!names.known[DirectoryOf(names.pool + at)].stale) Index(at);
   }
-  std::uint8_t* entry = names.pool + names.used;
-  entry[0] = static_cast<std::uint8_t>(directory);
-  entry[1] = static_cast<std::uint8_t>(length);
-  std::memcpy(entry + 2, name, length);
-  Index(names.used);
-  names.used += static_cast<std::uint32_t>(length) + 2;
   return true;
 }
 
-// Takes back the names kept from `first` on (the last directory's, whose
-// read did not complete or did not fit): the index is made again from the
-// names before them, so that no run of slots is cut short.
-void KeepOnlyUpTo(std::uint32_t first) {
-  for (std::uint32_t& slot : names.index) slot = 0;
-  names.indexed = 0;
-  names.used = first;
-  for (std::uint32_t at = 0; at < first; at += static_cast<std::uint32_t>(names.pool[at + 1]) + 2) {
-    Index(at);
-  }
+// `items` grown to room for at least `needed` of them; false where there is
+// no memory (what it held stays).
+template <typename T, typename Count>
+bool Grow(T*& items, Count& room, std::size_t needed) {
+  if (needed <= room) return true;
+  std::size_t grown = room == 0 ? 64 : static_cast<std::size_t>(room) * 2;
+  while (grown < needed) grown *= 2;
+  if (grown > SIZE_MAX / sizeof(T) || static_cast<Count>(grown) != grown) return false;
+  void* moved = std::realloc(items, grown * sizeof(T));
+  if (moved == nullptr) return false;
+  items = static_cast<T*>(moved);
+  room = static_cast<Count>(grown);
+  return true;
 }
 
-// Reads every entry of the directory open on `listing`, keeping the names
-// as directory number `directory` while they fit; 0, or the errno of the
-// read that failed. The entries are read with getdents64 itself: readdir
-// takes its ENOENT for the end of the directory, and a read cut short would
-// then seem complete.
-int ReadEntries(int listing, int directory, Matches& matches, bool& kept) {
-  alignas(dirent64) char block[8192];
+// Keeps one more name of directory number `directory`; false where there is
+// no memory for it. (A name longer than a byte can count is no DOS name:
+// not kept, and never looked for.)
+bool Keep(std::uint32_t directory, const char* name, std::size_t length) {
+  if (length > 255) return true;
+  if (names.used + EntryHead + length >= UINT32_MAX) return false;
+  if (!Grow(names.pool, names.poolRoom, names.used + EntryHead + length)) return false;
+  if (!IndexRoomForOneMore()) return false;
+  std::uint8_t* entry = names.pool + names.used;
+  std::memcpy(entry, &directory, sizeof directory);
+  entry[4] = static_cast<std::uint8_t>(length);
+  std::memcpy(entry + EntryHead, name, length);
+  Index(names.used);
+  names.used += EntryHead + length;
+  return true;
+}
+
+// Reads every entry of the directory open on `listing`, keeping each name
+// as directory number `directory` (until memory runs out: `kept` false);
+// 0, or the errno of the read that failed. The entries are read with
+// getdents64 itself: readdir takes its ENOENT for the end of the
+// directory, and a read cut short would then seem complete.
+int ReadEntries(int listing, std::uint32_t directory, Matches& matches, bool& kept) {
+  alignas(dirent64) char block[32768];
   for (;;) {
     const ssize_t filled = getdents64(listing, block, sizeof block);
     if (filled == 0) return 0;
@@ -177,11 +226,32 @@ int ReadEntries(int listing, int directory, Matches& matches, bool& kept) {
   }
 }
 
+// Reads the directory open on `listing`, known as `status` tells, and keeps
+// its names under a number of its own; 0 or the errno that failed (ENOMEM
+// where there is no room for its names).
+int ReadAndKeep(int listing, const struct stat& status, Matches& matches) {
+  if (!Grow(names.known, names.knownRoom, std::size_t{names.knownCount} + 1)) return ENOMEM;
+  const std::uint32_t directory = names.knownCount++;
+  // Known only once read whole: a read that fails leaves names that answer
+  // for nothing.
+  names.known[directory] = {status.st_dev, status.st_ino, status.st_mtim, status.st_ctim, false,
+                            false};
+  bool kept = true;
+  int failedErrno = ReadEntries(listing, directory, matches, kept);
+  if (failedErrno == 0 && !kept) failedErrno = ENOMEM;
+  names.known[directory].complete = failedErrno == 0;
+  names.known[directory].stale = failedErrno != 0;
+  return failedErrno;
+}
+
 }  // namespace
 
 void ForgetDirectoryNames() {
+  // Only what was kept is cleared: a run that read no directory pays nothing.
+  if (names.indexed > 0) std::memset(names.index, 0, names.indexSlots * sizeof(std::uint32_t));
+  names.indexed = 0;
+  names.used = 0;
   names.knownCount = 0;
-  KeepOnlyUpTo(0);
 }
 
 EntryLook FindEntry(const char* directory, const char* component, std::size_t length, char* out,
@@ -209,8 +279,8 @@ EntryLook FindEntry(const char* directory, const char* component, std::size_t le
   }
   Matches matches{component, length};
   failedErrno = 0;
-  const int known = Known(status);
-  if (known >= 0) LookThroughKnown(known, matches);
+  const long known = KnownNumber(status);
+  if (known >= 0) LookThroughKnown(static_cast<std::uint32_t>(known), matches);
   // Kept names alone never say that a name is absent (or ambiguous): where
   // the directory's times tick in seconds, a file made in the same tick as
   // the last change leaves them as they were. The directory is read again,
@@ -219,18 +289,7 @@ EntryLook FindEntry(const char* directory, const char* component, std::size_t le
     names.known[known].stale = true;
     matches = Matches{component, length};
   }
-  if (known < 0 || names.known[known].stale) {
-    const int directory = names.knownCount;
-    const std::uint32_t first = names.used;
-    bool kept = directory < MaxKnownDirectories;
-    failedErrno = ReadEntries(listing, directory, matches, kept);
-    if (kept && failedErrno == 0) {
-      names.known[names.knownCount++] = {status.st_dev, status.st_ino, status.st_mtim,
-                                         status.st_ctim, false};
-    } else if (names.used != first) {
-      KeepOnlyUpTo(first);
-    }
-  }
+  if (known < 0 || names.known[known].stale) failedErrno = ReadAndKeep(listing, status, matches);
   close(listing);
   if (failedErrno != 0) return EntryLook::Failed;
   if (matches.count != 1 || length >= room) return EntryLook::NotFound;

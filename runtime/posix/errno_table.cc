@@ -23,6 +23,7 @@ constexpr ErrnoMapping errnoTable[] = {
     {EACCES, DosError::AccessDenied, DosError::AccessDenied},
     {EPERM, DosError::AccessDenied, DosError::AccessDenied},
     {EISDIR, DosError::AccessDenied, DosError::AccessDenied},
+    {ENOMEM, DosError::NotEnoughMemory, DosError::NotEnoughMemory},
     {ENOSPC, DosError::DiskFull, DosError::DiskFull},
     {EDQUOT, DosError::DiskFull, DosError::DiskFull},
     {EFBIG, DosError::DiskFull, DosError::DiskFull},  // the file size limit: full for this file

@@ -25,6 +25,7 @@ TEST(ErrnoTable, DeviceFaultsDependOnTheDirection) {
   EXPECT_EQ(DosErrorFromErrno(EDQUOT, IoDirection::Write), DosError::DiskFull);
   EXPECT_EQ(DosErrorFromErrno(EMFILE, IoDirection::Read), DosError::TooManyOpenFiles);
   EXPECT_EQ(DosErrorFromErrno(EPIPE, IoDirection::Write), DosError::HardwareFailure);
+  EXPECT_EQ(DosErrorFromErrno(ENOMEM, IoDirection::Read), DosError::NotEnoughMemory);
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ FileIdentity IdentityOf(const struct stat& status) {
 }  // namespace
 
 void StartFileSystem() {
+  // No directory's names from before (a harness that runs whole runs in one
+  // process): each run reads what is there.
+  ForgetDirectoryNames();
   // A write to a closed pipe, or past the file size limit, is an error
   // number instead of a deadly signal.
   std::signal(SIGPIPE, SIG_IGN);
@@ -370,17 +373,26 @@ FileOutcome WaitForInput(FileHandle handle) {
   return {};
 }
 
-FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
+FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity,
+                          bool mayWait) {
   // What a wait saw ready can be gone by the read (Ctrl-C flushes a
   // terminal's input as it sends SIGINT; another reader of a pipe takes its
   // bytes), and the request that goes with it may have come already: the
   // read is cut short by any request, a pending one included, rather than
   // wait for bytes that may never come. (Without a request this costs no
-  // system call.)
-  const BlockingCall call = BeginBlockingCall(-1);
-  const ssize_t count = read(Descriptor(handle), bytes, capacity);
-  const int readErrno = errno;
-  EndBlockingCall(call);
+  // system call.) A disk file's read never waits: no bracket, on the path
+  // of every block of the list.
+  ssize_t count = 0;
+  int readErrno = 0;
+  if (mayWait) {
+    const BlockingCall call = BeginBlockingCall(-1);
+    count = read(Descriptor(handle), bytes, capacity);
+    readErrno = errno;
+    EndBlockingCall(call);
+  } else {
+    count = read(Descriptor(handle), bytes, capacity);
+    readErrno = errno;
+  }
   if (count >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
   if (readErrno == EINTR) return Interrupted();
   if (readErrno == EAGAIN || readErrno == EWOULDBLOCK)

@@ -218,7 +218,7 @@ DosError CutFileToZero(FileHandle handle) {
 bool HandleMayWait(FileHandle) { return false; }
 FileOutcome WaitForInput(FileHandle) { return {}; }
 
-FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity) {
+FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity, bool) {
   const HANDLE file = ToHandle(handle);
   // Only standard input may be a pipe here (the console, standard input
   // or a listing that names it, is read as the keyboard): a disk file's

@@ -40,7 +40,7 @@ EVERY_ERRNO = {
     "openat", "newfstatat", "fstat", "statx", "getdents64", "read", "write", "close",
     "ftruncate", "ppoll", "poll", "ioctl", "fcntl", "pread64", "flock",
 }
-DOCUMENTED_EXITS = {0, 2, 3, 4, 5, 101, 103, 104, 105, 255} | set(range(150, 163))
+DOCUMENTED_EXITS = {0, 2, 3, 4, 5, 8, 101, 103, 104, 105, 255} | set(range(150, 163))
 RUN_LIMIT_S = 20
 SKIP = 77
 

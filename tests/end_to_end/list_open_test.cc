@@ -182,6 +182,77 @@ TEST_F(Faults, EachDirectoryIsReadOnceForAllTheDosNamesInIt) {
                                              Heading("Three") + "three\r\n");
 }
 
+// A board moved from DOS with its listings among 30,000 other files, more
+// than any fixed room for names holds: the DOS reading still reads the
+// directory once, so its getdents64 calls on areas/ return, in all, the
+// bytes that one reading of it returns (ls -f, read beside it).
+TEST_F(Faults, ADirectoryOfThirtyThousandNamesIsReadOnce) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("areas/area001.lst", "one\r\n");
+  board_.Write("areas/area002.lst", "two\r\n");
+  ASSERT_EQ(
+      RunShell(board_.path(), "cd areas && seq -f 'other%05g.txt' 30000 | xargs touch").exitCode,
+      0);
+  board_.Write("pcbfiles.lst", "old list\r\n");
+  board_.Write("pcbfile.cfg",
+               ConfigFor({{"AREAS\\AREA001.LST", "One"}, {"AREAS\\AREA002.LST", "Two"}}));
+  // The bytes that the getdents64 calls of `command` on areas/ returned.
+  const auto bytesRead = [this](const std::string& command) {
+    const ProgramRun traced =
+        RunShell(board_.path(),
+                 "ASAN_OPTIONS=detect_leaks=0 strace -qq -y -o ../areas.trace -e "
+                 "trace=getdents64 " +
+                     command + " >/dev/null; cat ../areas.trace; rm ../areas.trace");
+    long long bytes = 0;
+    for (const std::string& line : Lines(traced.output)) {
+      if (line.starts_with("getdents64(") && line.find("/areas>") != std::string::npos) {
+        bytes += std::stoll(line.substr(line.rfind("= ") + 2));
+      }
+    }
+    return bytes;
+  };
+  const long long once = bytesRead("ls -f areas");
+  EXPECT_GT(once, 30000 * 20);
+  EXPECT_EQ(bytesRead("\"$PROGRAM\""), once);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("One") + "one\r\n" + Heading("Two") + "two\r\n");
+}
+
+// The room for a directory's names is taken as they are read; where the
+// system has none to give, the look fails with 8 (not enough memory) and
+// refuses, before the list is cut: at the first room taken, and in the
+// middle of a directory's names (30,000 of them, past the first room the
+// heap gives). brk answers that the break did not move, and the mmap calls
+// after the start-up's, from the first or the second on, answer ENOMEM.
+TEST_F(Faults, NoMemoryForADirectorysNamesRefusesTheListBeforeItIsCut) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("areas/comm.lst", "comm\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor({{"AREAS\\COMM.LST", "Comm"}}));
+  // The mmap calls before the program's first file call are the loader's.
+  const ProgramRun trace =
+      RunShell(board_.path(),
+               "ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.out -e trace=openat,mmap "
+               "\"$PROGRAM\" >/dev/null; sed -n '1,/pcbfile.cfg/p' trace.out | "
+               "grep -c '^mmap('; rm trace.out");
+  const int startUpMaps = std::stoi(trace.output);
+  for (const int heapMapsGiven : {0, 1}) {
+    if (heapMapsGiven == 1) {
+      ASSERT_EQ(RunShell(board_.path(), "cd areas && seq -f 'other%05g.txt' 30000 | xargs touch")
+                    .exitCode,
+                0);
+    }
+    board_.Write("pcbfiles.lst", "old list\r\n");
+    const ProgramRun run =
+        RunShell(board_.path(),
+                 "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=brk,mmap "
+                 "-e inject=brk:retval=0 -e inject=mmap:error=ENOMEM:when=" +
+                     std::to_string(startUpMaps + 1 + heapMapsGiven) + "+ \"$PROGRAM\"");
+    EXPECT_EQ(run.exitCode, ErrorNumber(DosError::NotEnoughMemory)) << heapMapsGiven << run.output;
+    EXPECT_EQ(FatalLine(run.output), ErrorLine(8)) << heapMapsGiven;
+    EXPECT_NE(run.output.find(" at 0003:0002."), std::string::npos) << heapMapsGiven;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), "old list\r\n") << heapMapsGiven;
+  }
+}
+
 // A look by name that says "no such file" while the DOS reading of the same
 // directory finds the name (a negative cache on a network share, a name
 // renamed away and back meanwhile), or while a directory the reading found
