@@ -137,7 +137,7 @@ long long BytesRead(const std::string& board, const std::string& command) {
   for (std::string line; std::getline(in, line);) {
     const std::size_t equals = line.rfind("= ");
     if (line.starts_with("getdents64(") && equals != std::string::npos) {
-      bytes += std::atoll(line.c_str() + equals + 2);
+      bytes += std::strtoll(line.c_str() + equals + 2, nullptr, 10);
     }
   }
   std::filesystem::remove(trace);

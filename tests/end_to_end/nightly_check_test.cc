@@ -105,7 +105,7 @@ TEST(NightlyCheck, NamesEachWayANightEnds) {
     if (night.config != "<no board>") {
       std::filesystem::create_directories(board);
       WriteFileBytes(board + "/a.lst", "first area\r\n");
-      WriteFileBytes(board + "/" + longPath, "first area\r\n");
+      WriteFileBytes((std::filesystem::path(board) / longPath).string(), "first area\r\n");
       if (night.config != "<none>") WriteFileBytes(board + "/pcbfile.cfg", night.config);
       if (night.signal != 0) {
         ASSERT_EQ(mkfifo((board + "/wait.fifo").c_str(), 0600), 0);
