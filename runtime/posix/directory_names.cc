@@ -96,8 +96,9 @@ bool IsDanglingLink(const char* path) {
 long KnownNumber(const struct stat& status) {
   for (std::uint32_t i = 0; i < names.knownCount; ++i) {
     const KnownDirectory& known = names.known[i];
-    if (known.complete && !known.stale && known.device == status.st_dev && known.inode == status.st_ino &&
-        SameTime(known.modified, status.st_mtim) && SameTime(known.changed, status.st_ctim)) {
+    if (known.complete && !known.stale && known.device == status.st_dev &&
+        known.inode == status.st_ino && SameTime(known.modified, status.st_mtim) &&
+        SameTime(known.changed, status.st_ctim)) {
       return i;
     }
   }
@@ -234,8 +235,8 @@ int ReadAndKeep(int listing, const struct stat& status, Matches& matches) {
   const std::uint32_t directory = names.knownCount++;
   // Known only once read whole: a read that fails leaves names that answer
   // for nothing.
-  names.known[directory] = {status.st_dev, status.st_ino, status.st_mtim, status.st_ctim, false,
-                            false};
+  names.known[directory] = {status.st_dev,  status.st_ino, status.st_mtim,
+                            status.st_ctim, false,         false};
   bool kept = true;
   int failedErrno = ReadEntries(listing, directory, matches, kept);
   if (failedErrno == 0 && !kept) failedErrno = ENOMEM;

@@ -373,8 +373,7 @@ FileOutcome WaitForInput(FileHandle handle) {
   return {};
 }
 
-FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity,
-                          bool mayWait) {
+FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity, bool mayWait) {
   // What a wait saw ready can be gone by the read (Ctrl-C flushes a
   // terminal's input as it sends SIGINT; another reader of a pipe takes its
   // bytes), and the request that goes with it may have come already: the
