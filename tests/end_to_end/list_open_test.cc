@@ -253,6 +253,35 @@ TEST_F(Faults, NoMemoryForADirectorysNamesRefusesTheListBeforeItIsCut) {
   }
 }
 
+// A directory read that a signal cuts short (SIGWINCH from a resized
+// window, made here by strace) is read again, not a failed look; a list
+// whose own DOS reading fails (its directory cannot be read) is refused with
+// that error, and no list is made in its place.
+TEST_F(Faults, ADirectoryReadIsRepeatedAfterASignalAndAListWhoseReadingFailsIsRefused) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("areas/comm.lst", "comm\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor({{"AREAS\\COMM.LST", "Comm"}}));
+  for (const char* when : {"1", "2"}) {
+    std::filesystem::remove(board_ / "pcbfiles.lst");
+    const ProgramRun run = RunShell(
+        board_.path(),
+        std::string("ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e trace=getdents64 "
+                    "-e inject=getdents64:error=EINTR:when=") +
+            when + " \"$PROGRAM\"");
+    EXPECT_EQ(run.exitCode, 0) << when << run.output;
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Comm") + "comm\r\n") << when;
+  }
+  std::filesystem::remove(board_ / "pcbfiles.lst");
+  const ProgramRun refused =
+      RunShell(board_.path(),
+               "ASAN_OPTIONS=detect_leaks=0 exec strace -qqq -o /dev/null -P . -e "
+               "trace=openat -e inject=openat:error=EACCES:when=1 \"$PROGRAM\"");
+  EXPECT_EQ(refused.exitCode, ErrorNumber(DosError::AccessDenied)) << refused.output;
+  EXPECT_NE(refused.output.find("Runtime error 005 at 0003:0001."), std::string::npos)
+      << refused.output;
+  EXPECT_FALSE(board_.Exists("pcbfiles.lst")) << "a list was made where one may stand";
+}
+
 // A look by name that says "no such file" while the DOS reading of the same
 // directory finds the name (a negative cache on a network share, a name
 // renamed away and back meanwhile), or while a directory the reading found
