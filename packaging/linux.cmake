@@ -39,6 +39,11 @@ else()
   install(FILES ${QUILL_CHANGELOG} DESTINATION ${CMAKE_INSTALL_DOCDIR}
           PERMISSIONS ${QUILL_FILE_PERMISSIONS})
 endif()
+# A program linked statically is so on purpose: lintian is told why.
+if(QUILL_STATIC_PROGRAM)
+  install(FILES packaging/lintian-overrides-static DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+          RENAME quillaborontesvarnique PERMISSIONS ${QUILL_FILE_PERMISSIONS})
+endif()
 # (Kept for scripts that build it first: the files exist once configured.)
 add_custom_target(manual)
 
@@ -67,9 +72,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QUILL_PACKAGE_MAINTAINER})
 if(QUILL_DEBIAN_ARCHITECTURE)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUILL_DEBIAN_ARCHITECTURE})
 endif()
-# The program needs the C library alone (it is built without exceptions),
-# and of it no symbol newer than 2.34 (CI holds every build to that). Stated
-# here, not read by dpkg-shlibdeps, so that the package says the same
-# wherever it is made: with or without dpkg-dev, for this machine or another.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34)")
+# The program needs the C library alone (it is built without exceptions):
+# the version it needs is read from the built program as the package is
+# made (packaging/debian_depends.cmake.in).
+configure_file(packaging/debian_depends.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/debian_depends.cmake.in
+               @ONLY)
+file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian_depends.cmake
+     INPUT ${CMAKE_CURRENT_BINARY_DIR}/debian_depends.cmake.in)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/debian_depends.cmake)
 include(CPack)

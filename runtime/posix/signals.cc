@@ -130,15 +130,15 @@ bool HandledAsEnding(int signalNumber) {
 }
 
 // The blocking calls' timer, on the last real-time signal that the program
-// handles (one that came ignored would cut no call short); its signal, or 0
-// where the system has no such signal or no timer: the calls then block as
-// they would, or fall back where they must end.
+// handles (one that came ignored would cut no call short) and that a timer
+// can be made for (an emulator such as qemu-user has fewer of them than it
+// lets a handler be set for); its signal, or 0 where the system has no such
+// signal or no timer: the calls then block as they would, or fall back
+// where they must end.
 int MakeTimerForBlockingCalls() {
 #ifdef SIGRTMIN
   for (int signalNumber = SIGRTMAX; signalNumber >= SIGRTMIN; --signalNumber) {
-    if (HandledAsEnding(signalNumber)) {
-      return MakeBlockingCallTimer(signalNumber) ? signalNumber : 0;
-    }
+    if (HandledAsEnding(signalNumber) && MakeBlockingCallTimer(signalNumber)) return signalNumber;
   }
 #endif
   return 0;

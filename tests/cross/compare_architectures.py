@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """The ARM builds against this machine's, byte for byte.
 
-Runs the x86-64 program and the arm64 and armhf programs (under qemu-user)
-on the sample board and on seeded random boards, with instant pauses, and
-requires the same exit status, transcript and master list from each. Then
+Runs the x86-64 program and the arm64 and armhf programs (under qemu-user;
+the armhf one, linked statically for every Raspberry Pi, on an emulated
+ARM1176, the Pi 1's and Zero's core, and on qemu's default core) on the
+sample board and on seeded random boards, and requires the same exit
+status, transcript and master list from each. The pauses are instant where
+a shim can be preloaded; the static armhf program sleeps its pauses, which
+the runs in parallel wait out together. Then
 counts the 128-byte block reads and writes of one board's run on each (strace
 here, the emulator's own -strace there): the list stage makes the same calls.
 Exits 1 on any difference, naming the board.
@@ -20,7 +24,9 @@ import sys
 import tempfile
 
 EMULATORS = {"arm64": ["qemu-aarch64", "-L", "/usr/aarch64-linux-gnu"],
-             "armhf": ["qemu-arm", "-L", "/usr/arm-linux-gnueabihf"]}
+             "armhf": ["qemu-arm", "-cpu", "arm1176"],
+             "armhf (default core)": ["qemu-arm"]}
+ARM_BUILDS = ("arm64", "armhf", "armhf (default core)")
 
 
 def crlf(*lines):
@@ -88,7 +94,8 @@ def programs(native_build, arm64_build, armhf_build):
     result = {"x86-64": ([os.path.join(native_build, "quillaborontesvarnique")],
                          dict(base, LD_PRELOAD=os.path.join(native_build,
                                                             "bench/libinstant_pauses.so")))}
-    for arch, build in (("arm64", arm64_build), ("armhf", armhf_build)):
+    for arch, build in (("arm64", arm64_build), ("armhf", armhf_build),
+                        ("armhf (default core)", armhf_build)):
         shim = os.path.join(build, "bench/libinstant_pauses.so")
         result[arch] = (EMULATORS[arch] + [os.path.join(build, "quillaborontesvarnique")],
                         dict(base, QEMU_SET_ENV="LD_PRELOAD=" + shim))
@@ -122,7 +129,7 @@ def count_block_calls(commands, directory):
                        cwd=work, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        env=environment, timeout=120, check=False)
         traces["x86-64"] = block_calls(open(trace, encoding="latin-1").read())
-    for arch in ("arm64", "armhf"):
+    for arch in ARM_BUILDS:
         command, environment = commands[arch]
         with tempfile.TemporaryDirectory() as work:
             shutil.copytree(directory, work, dirs_exist_ok=True)
@@ -153,7 +160,9 @@ def main():
             given = random_board(rng, directory)
             boards.append(("random board %d" % number, directory, given))
         exits = {}
-        with concurrent.futures.ThreadPoolExecutor(max(2, os.cpu_count() or 2)) as pool:
+        # More runs at once than processors: the static program's runs
+        # mostly sleep.
+        with concurrent.futures.ThreadPoolExecutor(max(16, os.cpu_count() or 2)) as pool:
             futures = {pool.submit(compare_board, commands, directory, given): name
                        for name, directory, given in boards}
             for future in concurrent.futures.as_completed(futures):
@@ -163,6 +172,7 @@ def main():
                     failures.append("%s: %s differ from x86-64" % (futures[future],
                                                                    ", ".join(differing)))
         print("%d boards, the same exit, transcript and list on x86-64, arm64 and armhf "
+              "(on an ARM1176 and on qemu's default core) "
               "but for %d; exits: %s" % (len(boards), len(failures),
                                          ", ".join("%s: %d" % item for item in sorted(exits.items()))))
         if shutil.which("strace"):

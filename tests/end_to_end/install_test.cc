@@ -90,11 +90,16 @@ TEST(Install, TheDebianPackageHoldsTheProgramTheManualPageAndTheCopyright) {
   EXPECT_NE(fields.output.find("Section: utils\n"), std::string::npos) << fields.output;
   EXPECT_NE(fields.output.find("Maintainer: "), std::string::npos) << fields.output;
   const size_t depends = fields.output.find("Depends: ");
+#ifdef QUILL_STATIC_PROGRAM
+  // A program linked statically needs no package of the system.
+  EXPECT_EQ(depends, std::string::npos) << fields.output;
+#else
   ASSERT_NE(depends, std::string::npos) << fields.output;
   // The same whatever tools the build machine has (dpkg-dev or not).
   EXPECT_EQ(fields.output.substr(depends, fields.output.find('\n', depends) - depends),
             "Depends: libc6 (>= 2.34)")
       << fields.output;
+#endif
   EXPECT_NE(fields.output.find("Description: BBS master file list builder\n"), std::string::npos)
       << fields.output;
   const ProgramRun contents = RunShell(out.path(), "dpkg-deb -c " + ShellQuote(deb));

@@ -27,10 +27,16 @@ TEST(LargeFiles, FilesDatedAfter2038AndLargerThan2GiBAreRead) {
   EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("Dated") + "dated 2040\r\n" + Heading("Big"));
 }
 
-// The executable's own calls into the C library, without versions.
+// The program's own calls into the C library, without versions: the
+// undefined symbols of its objects (which a static link leaves nowhere
+// else to read), and the executable's imports where it is linked
+// dynamically.
 std::set<std::string> ImportedNames() {
-  const ProgramRun run =
-      RunShell(".", "objdump -T '" + ProgramBinary() + "' | awk '/\\*UND\\*/ { print $NF }'");
+  const ProgramRun run = RunShell(
+      QUILL_BUILD_DIR, "{ objdump -T '" + ProgramBinary() +
+                           "' 2>/dev/null | awk '/\\*UND\\*/ { print $NF }'; nm -u libquill.a "
+                           "CMakeFiles/quill_pause_sleep.dir/runtime/posix/*.o | "
+                           "awk '$1 == \"U\" { print $2 }'; } | sed 's/@.*//'");
   std::set<std::string> names;
   for (const std::string& line : Lines(run.output)) names.insert(line);
   return names;

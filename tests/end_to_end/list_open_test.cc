@@ -224,6 +224,10 @@ TEST_F(Faults, ADirectoryOfThirtyThousandNamesIsReadOnce) {
 // heap gives). brk answers that the break did not move, and the mmap calls
 // after the start-up's, from the first or the second on, answer ENOMEM.
 TEST_F(Faults, NoMemoryForADirectorysNamesRefusesTheListBeforeItIsCut) {
+#ifdef QUILL_SANITIZED
+  GTEST_SKIP() << "a sanitizer's allocator maps memory of its own, and ends the run where none "
+                  "comes";
+#endif
   if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   board_.Write("areas/comm.lst", "comm\r\n");
   board_.Write("pcbfile.cfg", ConfigFor({{"AREAS\\COMM.LST", "Comm"}}));

@@ -22,7 +22,7 @@ build() {
     (cd build && cpack -G DEB >/dev/null))
   for arch in arm64 armhf; do
     local compiler=aarch64-linux-gnu-g++
-    [ "$arch" = armhf ] && compiler=arm-linux-gnueabihf-g++
+    [ "$arch" = armhf ] && compiler=arm-linux-gnueabi-g++
     command -v "$compiler" >/dev/null || continue
     (cd "$clone" &&
       cmake --preset "$arch" -DQUILL_BUILD_TESTS=OFF >/dev/null &&

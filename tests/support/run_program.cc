@@ -23,7 +23,18 @@ extern char** environ;
 
 namespace quill::testing {
 
-std::string ProgramPath() { return QUILL_PROGRAM_PATH; }
+namespace {
+bool realPauses = false;
+}  // namespace
+
+std::string ProgramPath() {
+#ifdef QUILL_INSTANT_PAUSES_PROGRAM_PATH
+  // A program linked statically: its copy with instant pauses, unless the
+  // test is about them.
+  if (!realPauses) return QUILL_INSTANT_PAUSES_PROGRAM_PATH;
+#endif
+  return QUILL_PROGRAM_PATH;
+}
 
 std::string ProgramBinary() { return QUILL_PROGRAM_BINARY; }
 
@@ -42,10 +53,6 @@ bool StraceReachesTheProgram() {
   return std::system("strace -V >/dev/null 2>&1") == 0;
 #endif
 }
-
-namespace {
-bool realPauses = false;
-}  // namespace
 
 void UseRealPauses() { realPauses = true; }
 

@@ -10,7 +10,9 @@
 namespace quill::testing {
 
 /// The built program's path (for a build for another processor, a script
-/// that runs it under its emulator).
+/// that runs it under its emulator). Where the program is linked statically
+/// (no preloaded shim can make its pauses instant), the runs of a test that
+/// did not call UseRealPauses run its copy with an instant sleep.
 std::string ProgramPath();
 
 /// The built program's executable file itself (ELF sections, stripping).
