@@ -12,8 +12,19 @@ set(QUILL_CHANGELOG ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog)
 configure_file(packaging/changelog.in ${QUILL_CHANGELOG} @ONLY)
 install(FILES LICENSE packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
         PERMISSIONS ${QUILL_FILE_PERMISSIONS})
-# The examples the manual page points to: the systemd unit and timer, the
-# colour schemes and the sample board (a board to try the program on).
+# The nightly service and timer, templates whose instance names a board's
+# directory: installed where systemd finds a package's units (also on a
+# system that leaves out documentation), not enabled.
+# The service names the program where this install puts it (/usr/bin for
+# the package, /usr/local/bin for an install there): made as it installs.
+set(QUILL_SYSTEMD_SERVICE ${CMAKE_CURRENT_BINARY_DIR}/systemd/quillaborontesvarnique@.service)
+install(CODE "set(QUILL_INSTALLED_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/packaging/systemd/quillaborontesvarnique@.service.in\"
+                 \"${QUILL_SYSTEMD_SERVICE}\" @ONLY)")
+install(FILES ${QUILL_SYSTEMD_SERVICE} packaging/systemd/quillaborontesvarnique@.timer
+        DESTINATION lib/systemd/system PERMISSIONS ${QUILL_FILE_PERMISSIONS})
+# The examples the manual page points to: the colour schemes and the sample
+# board (a board to try the program on).
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         FILE_PERMISSIONS ${QUILL_FILE_PERMISSIONS}
         DIRECTORY_PERMISSIONS ${QUILL_PROGRAM_PERMISSIONS})
@@ -79,5 +90,6 @@ configure_file(packaging/debian_depends.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/deb
                @ONLY)
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian_depends.cmake
      INPUT ${CMAKE_CURRENT_BINARY_DIR}/debian_depends.cmake.in)
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/debian_depends.cmake)
+# Read by cpack after the time stamps' settings (packaging/reproducible.cmake).
+file(APPEND ${QUILL_CPACK_SETTINGS} "include(\"${CMAKE_CURRENT_BINARY_DIR}/debian_depends.cmake\")\n")
 include(CPack)

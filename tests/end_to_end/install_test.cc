@@ -159,41 +159,61 @@ TEST(Install, LintianFindsNoErrorAndNoWarningInThePackage) {
   EXPECT_EQ(check.exitCode, 0) << out.Read("lint.log");
 }
 
-TEST(Install, TheSystemdExampleIsAValidServiceAndTimer) {
-  if (RunShell("/", "command -v systemd-analyze").exitCode != 0) {
-    GTEST_SKIP() << "systemd-analyze is not installed";
+// The package's nightly units, templates whose instance names a board's
+// directory: in the package where systemd finds them, also on a system that
+// leaves out documentation and manual pages (found and enabled there with
+// systemctl --root), and valid and hardened for a board in /srv/bbs.
+TEST(Install, ThePackagesNightlyUnitsAreFoundByTheirBoardAndValid) {
+  if (RunShell("/", "command -v dpkg-deb && command -v cpack && command -v systemd-analyze")
+          .exitCode != 0) {
+    GTEST_SKIP() << "dpkg-deb, cpack or systemd-analyze is not installed";
   }
-  const std::string examples = QUILL_EXAMPLES_DIR "/systemd";
-  TempDir units;
-  const std::string service = ReadWholeFile(examples + "/quillaborontesvarnique.service");
-  const std::string timer = ReadWholeFile(examples + "/quillaborontesvarnique.timer");
-  // A oneshot run in the board's directory, as a user of its own, into the journal.
-  for (const char* line : {"\nType=oneshot\n", "\nWorkingDirectory=", "\nStandardOutput=journal\n",
-                           "\nUser=bbs\n", "\nExecStart=/usr/bin/quillaborontesvarnique\n"}) {
+  TempDir out;
+  const std::string deb = BuildPackage(out);
+  ASSERT_FALSE(deb.empty()) << out.Read("cpack.log");
+  ASSERT_EQ(RunShell(out.path(), "dpkg-deb -x " + ShellQuote(deb) +
+                                     " root && rm -rf root/usr/share/doc root/usr/share/man")
+                .exitCode,
+            0);
+  const std::string units = out / "root/usr/lib/systemd/system";
+  const std::string service =
+      out.Read("root/usr/lib/systemd/system/quillaborontesvarnique@.service");
+  const std::string timer = out.Read("root/usr/lib/systemd/system/quillaborontesvarnique@.timer");
+  // A oneshot run in the instance's directory, as a user of its own, into the journal.
+  for (const char* line : {"\nType=oneshot\n", "\nWorkingDirectory=%f\n", "\nReadWritePaths=%f\n",
+                           "\nStandardOutput=journal\n", "\nUser=bbs\n",
+                           "\nExecStart=/usr/bin/quillaborontesvarnique\n"}) {
     EXPECT_NE(service.find(line), std::string::npos) << line;
   }
   for (const char* line : {"\nOnCalendar=", "\nPersistent=true\n", "\nWantedBy=timers.target\n"}) {
     EXPECT_NE(timer.find(line), std::string::npos) << line;
   }
-  // Verified where the program is: this build's, in place of the installed path.
+  const ProgramRun enabled = RunShell(
+      out.path(),
+      "mkdir -p root/etc && SYSTEMD_LOG_LEVEL=err systemctl --root=root enable "
+      "quillaborontesvarnique@srv-bbs.timer && ls root/etc/systemd/system/timers.target.wants");
+  EXPECT_EQ(enabled.output, "quillaborontesvarnique@srv-bbs.timer\n") << enabled.output;
+  // Verified as the board in /srv/bbs, with this build's program in place
+  // of the installed path.
+  TempDir instance;
   std::string local = service;
   local.replace(local.find("/usr/bin/quillaborontesvarnique"),
                 std::string("/usr/bin/quillaborontesvarnique").size(), ProgramPath());
-  units.Write("quillaborontesvarnique.service", local);
-  units.Write("quillaborontesvarnique.timer", timer);
+  instance.Write("quillaborontesvarnique@srv-bbs.service", local);
+  instance.Write("quillaborontesvarnique@srv-bbs.timer", timer);
   const ProgramRun verify =
-      RunShell(units.path(),
-               "systemd-analyze verify --man=no ./quillaborontesvarnique.service "
-               "./quillaborontesvarnique.timer > verify.log 2>&1");
-  EXPECT_EQ(verify.exitCode, 0) << units.Read("verify.log");
-  EXPECT_EQ(units.Read("verify.log"), "");
+      RunShell(instance.path(),
+               "systemd-analyze verify --man=no ./quillaborontesvarnique@srv-bbs.service "
+               "./quillaborontesvarnique@srv-bbs.timer > verify.log 2>&1");
+  EXPECT_EQ(verify.exitCode, 0) << instance.Read("verify.log");
+  EXPECT_EQ(instance.Read("verify.log"), "");
   // Hardened: an exposure of 2.0 at most, on systemd-analyze's scale of 10
   // (the threshold counts tenths).
-  const ProgramRun security = RunShell(
-      units.path(),
-      "systemd-analyze security --offline=yes --threshold=20 ./quillaborontesvarnique.service "
-      "> security.log 2>&1");
-  EXPECT_EQ(security.exitCode, 0) << units.Read("security.log");
+  const ProgramRun security =
+      RunShell(instance.path(),
+               "systemd-analyze security --offline=yes --threshold=20 "
+               "./quillaborontesvarnique@srv-bbs.service > security.log 2>&1");
+  EXPECT_EQ(security.exitCode, 0) << instance.Read("security.log");
 }
 
 }  // namespace
