@@ -38,6 +38,16 @@ enum WindowsError : std::uint32_t {
   DeletePendingCode = 303,
   UserMappedFileCode = 1224,
   DiskQuotaExceededCode = 1295,
+  NetworkBusyCode = 54,
+  BadNetResponseCode = 58,
+  NoNetOrBadPathCode = 1203,
+  ConnectionRefusedCode = 1225,
+  HostUnreachableCode = 1232,
+  SessionCredentialConflictCode = 1219,
+  AccountRestrictionCode = 1327,
+  PasswordExpiredCode = 1330,
+  AccountDisabledCode = 1331,
+  VirusInfectedCode = 225,
   FirstCriticalCode = WriteProtectCode,
   FirstNonDosCode = 32,
 };
@@ -70,6 +80,11 @@ constexpr WindowsMapping windowsTable[] = {
     {SemTimeoutCode, DosError::DriveNotReady},
     {ConnectionAbortedCode, DosError::DriveNotReady},
     {NotConnectedCode, DosError::DriveNotReady},
+    {NetworkBusyCode, DosError::DriveNotReady},
+    {BadNetResponseCode, DosError::DriveNotReady},
+    {NoNetOrBadPathCode, DosError::DriveNotReady},
+    {ConnectionRefusedCode, DosError::DriveNotReady},
+    {HostUnreachableCode, DosError::DriveNotReady},
     // A removable drive with no medium, or a device taken away.
     {NoMediaInDriveCode, DosError::DriveNotReady},
     {DeviceNotConnectedCode, DosError::DriveNotReady},
@@ -78,6 +93,13 @@ constexpr WindowsMapping windowsTable[] = {
     {LogonFailureCode, DosError::AccessDenied},
     {DeletePendingCode, DosError::AccessDenied},
     {UserMappedFileCode, DosError::AccessDenied},
+    // The share's refusals of the user, and a file that a virus scanner
+    // holds as infected.
+    {SessionCredentialConflictCode, DosError::AccessDenied},
+    {AccountRestrictionCode, DosError::AccessDenied},
+    {PasswordExpiredCode, DosError::AccessDenied},
+    {AccountDisabledCode, DosError::AccessDenied},
+    {VirusInfectedCode, DosError::AccessDenied},
 };
 
 }  // namespace

@@ -62,6 +62,19 @@ TEST(WindowsErrorTable, DosCodesStayAndTheOthersFollowThePosixTable) {
       {1326, DosError::AccessDenied},
       {303, DosError::AccessDenied},
       {1224, DosError::AccessDenied},
+      // A share that cannot be reached, or answers badly: a drive not ready.
+      {1232, DosError::DriveNotReady},
+      {1203, DosError::DriveNotReady},
+      {1225, DosError::DriveNotReady},
+      {54, DosError::DriveNotReady},
+      {58, DosError::DriveNotReady},
+      // The share refuses the user (credentials, logon restrictions, an
+      // expired password, a disabled account); a file held as infected.
+      {1219, DosError::AccessDenied},
+      {1327, DosError::AccessDenied},
+      {1330, DosError::AccessDenied},
+      {1331, DosError::AccessDenied},
+      {225, DosError::AccessDenied},
   };
   for (const Case& c : cases) EXPECT_EQ(DosErrorFromWindows(c.code), c.error) << c.code;
   EXPECT_EQ(DosErrorFromWindows(1117, IoDirection::Write), DosError::DeviceWriteFault);
