@@ -116,5 +116,45 @@ TEST(Transcript, EveryCheckedStatementHasALocationOfItsOwn) {
   }
 }
 
+// The exit numbers: the DOS numbers of the program's error enum are the
+// manual page's ERRORS, one for one (a number added to one alone fails
+// here), and the fault sweep reads its documented exits from that section.
+TEST(DocumentedExits, TheErrorNumbersOfTheProgramAreTheManualPagesErrors) {
+  const std::string root = QUILL_EXAMPLES_DIR "/..";
+  std::set<int> enumerated;
+  const std::string header = ReadWholeFile(root + "/runtime/dos_error.h");
+  const std::regex value(R"(^\s+([A-Z][A-Za-z]+) = (\d+),)", std::regex::multiline);
+  for (std::sregex_iterator it(header.begin(), header.end(), value), end; it != end; ++it) {
+    // No error, and the stop request: no error number of the list.
+    if ((*it)[1] != "None" && (*it)[1] != "StopPending") enumerated.insert(std::stoi((*it)[2]));
+  }
+  ASSERT_GT(enumerated.size(), 10u) << "the enum was not read";
+  const std::string manual = ReadWholeFile(root + "/doc/quillaborontesvarnique.1.in");
+  const std::size_t errors = manual.find("\n.SH ERRORS\n");
+  ASSERT_NE(errors, std::string::npos);
+  const std::string section = manual.substr(errors, manual.find("\n.SH ", errors + 1) - errors);
+  std::set<int> documented;
+  const std::regex entry(R"(^\.B ([0-9][0-9 to]*)$)", std::regex::multiline);
+  const std::regex ranged(R"((\d+) to (\d+))");
+  const std::regex number(R"(\d+)");
+  for (std::sregex_iterator it(section.begin(), section.end(), entry), end; it != end; ++it) {
+    const std::string numbers = (*it)[1];
+    std::smatch range;
+    if (std::regex_match(numbers, range, ranged)) {
+      for (int each = std::stoi(range[1]); each <= std::stoi(range[2]); ++each) {
+        documented.insert(each);
+      }
+    } else {
+      for (std::sregex_iterator n(numbers.begin(), numbers.end(), number), none; n != none; ++n) {
+        documented.insert(std::stoi(n->str()));
+      }
+    }
+  }
+  EXPECT_EQ(enumerated, documented);
+  EXPECT_EQ(ReadWholeFile(root + "/tests/end_to_end/fault_sweep.py").find("DOCUMENTED_EXITS ="),
+            std::string::npos)
+      << "the fault sweep keeps a list of its own";
+}
+
 }  // namespace
 }  // namespace quill::testing

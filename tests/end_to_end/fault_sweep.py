@@ -40,9 +40,24 @@ EVERY_ERRNO = {
     "openat", "newfstatat", "fstat", "statx", "getdents64", "read", "write", "close",
     "ftruncate", "ppoll", "poll", "ioctl", "fcntl", "pread64", "flock",
 }
-DOCUMENTED_EXITS = {0, 2, 3, 4, 5, 8, 101, 103, 104, 105, 255} | set(range(150, 163))
 RUN_LIMIT_S = 20
 SKIP = 77
+
+
+def documented_exits(manual):
+    """The manual page's exit numbers: 0 and 255 (EXIT STATUS) and every
+    number of ERRORS ("151 to 159" a range), the one list of them."""
+    text = open(manual, encoding="utf-8").read()
+    section = text[text.index(".SH ERRORS"):]
+    section = section[:section.index("\n.SH ", 1)]
+    exits = {0, 255}
+    for line in re.findall(r"^\.B ([0-9][0-9 to]*)$", section, re.M):
+        ranged = re.fullmatch(r"(\d+) to (\d+)", line)
+        if ranged:
+            exits |= set(range(int(ranged.group(1)), int(ranged.group(2)) + 1))
+        else:
+            exits |= {int(number) for number in line.split()}
+    return exits
 
 
 def documented_locations(manual):
@@ -207,7 +222,7 @@ def injection_points(trace):
     return points
 
 
-def check(name, mode, inject, reference, result, locations):
+def check(name, mode, inject, reference, result, locations, exits):
     run, inputs_kept, the_list = result
     problems = []
     if run.timed_out:
@@ -223,7 +238,7 @@ def check(name, mode, inject, reference, result, locations):
     fatal = re.findall(r"Runtime error (\d{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\.", text)
     if run.signal != 0:
         problems.append("ended by signal %d" % run.signal)
-    elif run.code not in DOCUMENTED_EXITS:
+    elif run.code not in exits:
         problems.append("exit %s is no documented number" % run.code)
     elif fatal:
         number, where = fatal[-1]
@@ -249,6 +264,7 @@ def main():
         print("skipped: needs a working strace")
         return SKIP
     locations = documented_locations(manual)
+    exits = documented_exits(manual)
     env = {"PATH": "/usr/bin:/bin", "LD_PRELOAD": shim, "ASAN_OPTIONS": "detect_leaks=0"}
     jobs = []
     references = {}
@@ -274,7 +290,8 @@ def main():
             result = future.result()
             key = "exit %s" % result[0].code if result[0].signal == 0 else "signal %d" % result[0].signal
             counts[key] = counts.get(key, 0) + 1
-            for problem in check(name, mode, inject, references[(name, mode)], result, locations):
+            for problem in check(name, mode, inject, references[(name, mode)], result, locations,
+                                 exits):
                 call, errno_name, when = inject
                 violations.append("%s (%s board, %s): strace -e trace=%s -e inject=%s:error=%s:when=%d %s"
                                   % (problem, name, mode, call, call, errno_name, when, program))
