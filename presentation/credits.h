@@ -25,9 +25,9 @@ inline constexpr int CreditColumn = 32;
 inline constexpr int StepDelayMs = 140;
 inline constexpr std::uint8_t FadeColors[] = {8, 7, 15, 7, 8};
 
-/// Draws the title and then the credit five times each at one place, 140 ms
-/// apart, in the FadeColors; leaves the cursor right behind the credit and
-/// the normal attribute in effect.
+/// Draws the title and then the credit at one place each, once in each of
+/// the FadeColors, StepDelayMs apart; leaves the cursor right behind the
+/// credit and the normal attribute in effect.
 void ShowCredits();
 
 }  // namespace quill

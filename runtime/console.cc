@@ -37,9 +37,6 @@ void ConsoleEndStatement() {
 
 const OutputDevice consoleDevice{ConsoleWriteBytes, ConsoleEndStatement};
 
-FileOutcome ReadNothing(std::uint8_t*, std::uint32_t) { return {}; }
-const InputDevice unreachableKeyboard{ReadNothing, nullptr, nullptr};
-
 }  // namespace
 
 void StartConsole() {
@@ -68,7 +65,7 @@ void StartConsole() {
   }
   // A keyboard no one can reach gives an empty listing, as /dev/null does
   // for cron, rather than a run that waits for ever.
-  if (typedAtATerminal && !KeyboardReachable(input)) SetStandardInputDevice(&unreachableKeyboard);
+  if (typedAtATerminal && !KeyboardReachable(input)) SetStandardInputDevice(&noKeyboard);
 }
 
 void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t normalAttribute) {

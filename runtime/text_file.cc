@@ -40,17 +40,12 @@ void ForgetWriting(const TextFile& file) {
   }
 }
 
+// A file as a fresh one is, in the mode it has: every field, however many
+// there come to be.
 void ResetFile(TextFile& file) {
-  file.standardStream = false;
-  file.physicalEnd = false;
-  file.waits = false;
-  file.handle = NoFileHandle;
-  file.input = nullptr;
-  file.output = nullptr;
-  file.position = 0;
-  file.filled = 0;
-  file.identityKnown = false;
-  file.createdByOpen = false;
+  const FileMode mode = file.mode;
+  file = TextFile{};
+  file.mode = mode;
 }
 
 // The start of every open: nothing while an error is pending, a file still
@@ -122,9 +117,10 @@ void OpenStandardInput(TextFile& file) {
 }
 
 FileOutcome ReadNothing(std::uint8_t*, std::uint32_t) { return {}; }
-const InputDevice noKeyboard{ReadNothing, nullptr, nullptr};
 
 }  // namespace
+
+const InputDevice noKeyboard{ReadNothing, nullptr, nullptr};
 
 void OpenRead(TextFile& file, ByteView name) {
   char path[MaxFileNameLength + 1];

@@ -28,6 +28,10 @@ struct InputDevice {
   void (*closed)() = nullptr;  // and is closed again
 };
 
+/// A keyboard nobody can type at (no console where a name reads one, or a
+/// terminal nobody can reach): an empty input, never a wait.
+extern const InputDevice noKeyboard;
+
 /// Where the bytes of a file that is a device go: the console screen. A text
 /// file knows nothing of the screen; the console installs these when it opens.
 struct OutputDevice {

@@ -62,8 +62,6 @@ DirectoryNames names;  // zeroed memory: nothing is made before a name is read
 constexpr std::size_t EntryHead = 5;
 constexpr std::size_t FirstIndexSlots = 1024;
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameIgnoringCase(const char* entry, std::size_t entryLength, const char* component,
                       std::size_t length) {
   if (entryLength != length) return false;

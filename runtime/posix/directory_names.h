@@ -8,6 +8,12 @@
 
 namespace quill {
 
+/// The ASCII letters in lower case, every other byte as it is: how the DOS
+/// reading compares names.
+inline char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 enum class EntryLook : std::uint8_t {
   Found,        // exactly one entry matches: its name is in `out`
   NotFound,     // none or several do (which one was meant cannot be told)

@@ -18,6 +18,8 @@
 #include "runtime/posix/directory_names.h"
 #include "runtime/posix/dos_name.h"
 #include "runtime/posix/errno_table.h"
+#include "runtime/posix/fifo_writer.h"
+#include "runtime/posix/name_rule.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
 
@@ -27,79 +29,8 @@ namespace {
 
 int Descriptor(FileHandle handle) { return static_cast<int>(handle); }
 
-bool NameNotFound(int errnoValue) { return errnoValue == ENOENT || errnoValue == ENOTDIR; }
-
 FileOutcome Interrupted() { return {FileStatus::Interrupted, DosError::None, 0}; }
 FileOutcome Failed(DosError error) { return {FileStatus::Failed, error, 0}; }
-
-// Where a name led: the errno of the attempt that counted (0 when it did
-// what it was asked), and, when the system said that no file has the name
-// as it stands, how its DOS reading went.
-struct NameAttempt {
-  int errnoValue = 0;
-  bool readingMade = false;
-  DosNameResult reading;  // when readingMade
-  // The system said the name is not there, and its directory holds it,
-  // spelt as it stands: two answers that disagree (a look cached on a
-  // network share, a name renamed away and back meanwhile) are no answer.
-  bool contradicted = false;
-};
-
-// Whether `path` itself is a symbolic link (a look that fails: not known
-// to be one).
-bool IsLink(const char* path) {
-  struct stat status {};
-  return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
-}
-
-// The one rule for every name the program gives the system: `attempt` (an
-// open or a look, which answers 0 or an errno) on the name as it stands, and
-// only when the system answers that no such file or directory exists, on
-// the name as DOS writes it (a board moved from DOS has its files under
-// names in capitals), when that reading finds a file of another name.
-template <typename Attempt>
-NameAttempt AsGivenElseAsDosWritesIt(const char* path, Attempt attempt) {
-  NameAttempt tried;
-  tried.errnoValue = attempt(path);
-  if (!NameNotFound(tried.errnoValue)) return tried;
-  tried.readingMade = true;
-  char dosPath[MaxFileNameLength + 1];
-  tried.reading = ResolveDosName(path, dosPath, sizeof dosPath);
-  if (tried.reading.look == DosNameLook::Found) {
-    if (std::strcmp(dosPath, path) != 0) {
-      tried.errnoValue = attempt(dosPath);
-    } else {
-      // A link whose target is missing is both, and rightly.
-      tried.contradicted = !IsLink(path);
-    }
-  }
-  return tried;
-}
-
-// Whether the DOS reading was made and could not be: a directory on the way
-// could not be read, so whether the name exists is unknown.
-bool ReadingFailed(const NameAttempt& tried) {
-  return tried.readingMade && tried.reading.look == DosNameLook::LookFailed;
-}
-
-// The DOS error of a name that neither as it stands nor as DOS writes it
-// names a file: the DOS reading tells a missing directory (3) from a missing
-// file (2); a directory it could not read is that failure's error.
-DosError MissingNameError(const NameAttempt& tried, IoDirection direction) {
-  if (tried.readingMade) {
-    switch (tried.reading.look) {
-      case DosNameLook::FileMissing:
-        return DosError::FileNotFound;
-      case DosNameLook::PathMissing:
-        return DosError::PathNotFound;
-      case DosNameLook::LookFailed:
-        return DosErrorFromErrno(tried.reading.lookErrno, direction);
-      case DosNameLook::Found:
-        break;
-    }
-  }
-  return DosErrorFromErrno(tried.errnoValue, direction);
-}
 
 // Reads of a disk file never wait; a pipe's, a FIFO's, a socket's or a
 // device's may.
@@ -139,71 +70,10 @@ namespace {
 // no request can wake it. The wait is made apart (WaitForInput).
 constexpr int ReadFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-// A FIFO whose wait for a writer a request cut short: kept open for the
-// open that is repeated, since closing it would lose a writer that came
-// meanwhile, and the bytes it left.
-struct WaitingFifo {
-  int descriptor = -1;
-  char path[MaxFileNameLength + 1] = {};
-};
-WaitingFifo waitingFifo;
-
-// How long each look for a FIFO's writer blocks before the FIFO's bytes are
-// looked at again (a writer that came, wrote and went meanwhile).
-constexpr int WriterLookMs = 100;
-
-// Waits until the FIFO open on `descriptor` has a writer, or bytes, or its
-// end: a writer that opened and has written nothing yet still ends the
-// wait, so that the listing's Adding line names a generator that stalls.
-// A second, blocking open of the same FIFO (through /proc) returns once a
-// writer is there; it is cut short by a request and after WriterLookMs, when
-// the bytes a writer left behind are looked for. Where the FIFO cannot be
-// opened again, the first byte or the end tells.
-FileOutcome WaitForWriter(int descriptor) {
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
-  for (;;) {
-    int failedErrno = 0;
-    switch (WaitForDescriptor(descriptor, POLLIN, 0, WakeFor::StopOrRedraw, failedErrno)) {
-      case DescriptorWait::Ready:
-        return {};
-      case DescriptorWait::Interrupted:
-        return Interrupted();
-      case DescriptorWait::Failed:
-        return Failed(DosErrorFromErrno(failedErrno, IoDirection::Read));
-      case DescriptorWait::TimedOut:
-        break;
-    }
-    const BlockingCall call = BeginBlockingCall(WriterLookMs);
-    if (call.limitFailed) {
-      // The timer that ends the blocking open could not be set: a writer
-      // that came and went before it would leave it waiting for ever. The
-      // first byte or the end tells instead. (Where the system has no such
-      // timer at all, the open blocks as the system makes it.)
-      EndBlockingCall(call);
-      return WaitForInput(descriptor);
-    }
-    const int again = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    const int openErrno = errno;
-    EndBlockingCall(call);
-    if (again >= 0) {
-      close(again);
-      return {};
-    }
-    if (openErrno != EINTR) return WaitForInput(descriptor);
-    if (StopRequested() || terminalRedrawRequested.load() != 0) return Interrupted();
-  }
-}
-
 // The descriptor of the file named `path` as it stands, or else as DOS
 // reads it.
 FileOutcome OpenByName(const char* path, int& descriptor) {
-  if (waitingFifo.descriptor >= 0) {
-    descriptor = waitingFifo.descriptor;
-    waitingFifo.descriptor = -1;
-    if (std::strcmp(waitingFifo.path, path) == 0) return {};
-    close(descriptor);
-  }
+  if (TakeWaitingFifo(path, descriptor)) return {};
   const NameAttempt tried = AsGivenElseAsDosWritesIt(path, [&descriptor](const char* name) {
     descriptor = open(name, ReadFlags);
     return descriptor >= 0 ? 0 : errno;
@@ -239,16 +109,8 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
   // A FIFO is open once a writer is there, as a blocking open would have it;
   // the wait for one wakes at once for a request.
   if (S_ISFIFO(status.st_mode)) {
-    const FileOutcome waited = WaitForWriter(descriptor);
-    if (waited.status == FileStatus::Interrupted) {
-      waitingFifo.descriptor = descriptor;
-      std::snprintf(waitingFifo.path, sizeof waitingFifo.path, "%s", path);
-      return waited;
-    }
-    if (waited.status != FileStatus::Done) {
-      close(descriptor);
-      return waited;
-    }
+    const FileOutcome waited = WaitForFifoWriter(descriptor, path);
+    if (waited.status != FileStatus::Done) return waited;
   }
   opened.handle = descriptor;
   opened.identified = true;

@@ -316,10 +316,4 @@ FileStatus TerminalKeyWaiting(FileHandle handle, int waitMs) {
   return FileStatus::NotReady;
 }
 
-std::int64_t MonotonicUs() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
 }  // namespace quill

@@ -27,7 +27,7 @@ ConsolePainting painting;
 // cancelled, or that a window changed under (a place outside a buffer that
 // shrank), is no failure of the run: the screen is painted whole again at
 // the next drawing.
-void Keep(BOOL succeeded) {
+void KeepFirstFailure(BOOL succeeded) {
   if (succeeded) return;
   const DWORD error = GetLastError();
   if (error == ERROR_OPERATION_ABORTED ||
@@ -77,10 +77,10 @@ void Erase(int firstColumn, int firstRow, WORD attribute) {
   for (int row = firstRow; row < painting.window.rows; ++row) {
     const int column = row == firstRow ? firstColumn : 0;
     const auto length = static_cast<DWORD>(painting.window.columns - column);
-    Keep(FillConsoleOutputCharacterW(painting.output, L' ', length, BufferPosition(column, row),
-                                     &done));
-    Keep(FillConsoleOutputAttribute(painting.output, attribute, length, BufferPosition(column, row),
-                                    &done));
+    KeepFirstFailure(FillConsoleOutputCharacterW(painting.output, L' ', length,
+                                                 BufferPosition(column, row), &done));
+    KeepFirstFailure(FillConsoleOutputAttribute(painting.output, attribute, length,
+                                                BufferPosition(column, row), &done));
   }
 }
 
@@ -95,7 +95,8 @@ void ScrollWindow(int count, WORD attribute) {
   CHAR_INFO fill{};
   fill.Char.UnicodeChar = L' ';
   fill.Attributes = attribute;
-  Keep(ScrollConsoleScreenBufferW(painting.output, &moved, &window, painting.window.origin, &fill));
+  KeepFirstFailure(
+      ScrollConsoleScreenBufferW(painting.output, &moved, &window, painting.window.origin, &fill));
 }
 
 void PutGlyphs(void*, int row, int column, std::uint8_t dosAttribute, const Cell* cells,
@@ -111,11 +112,12 @@ void PutGlyphs(void*, int row, int column, std::uint8_t dosAttribute, const Cell
     wchar_t text[ScreenColumns];
     for (int cell = 0; cell < count; ++cell) text[cell] = cp437ToUnicode[cells[cell].glyph];
     DWORD done = 0;
-    Keep(SetConsoleCursorPosition(painting.output, where));
-    Keep(SetConsoleTextAttribute(painting.output, attribute));
-    Keep(WriteSequence(painting.output, BlinkOnSequence));
-    Keep(WriteConsoleW(painting.output, text, static_cast<DWORD>(count), &done, nullptr));
-    Keep(WriteSequence(painting.output, BlinkOffSequence));
+    KeepFirstFailure(SetConsoleCursorPosition(painting.output, where));
+    KeepFirstFailure(SetConsoleTextAttribute(painting.output, attribute));
+    KeepFirstFailure(WriteSequence(painting.output, BlinkOnSequence));
+    KeepFirstFailure(
+        WriteConsoleW(painting.output, text, static_cast<DWORD>(count), &done, nullptr));
+    KeepFirstFailure(WriteSequence(painting.output, BlinkOffSequence));
     painting.shownCursor = {-1, -1};
   } else {
     CHAR_INFO run[ScreenColumns] = {};
@@ -124,8 +126,8 @@ void PutGlyphs(void*, int row, int column, std::uint8_t dosAttribute, const Cell
       run[cell].Attributes = attribute;
     }
     SMALL_RECT region{where.X, where.Y, static_cast<SHORT>(where.X + count - 1), where.Y};
-    Keep(WriteConsoleOutputW(painting.output, run, COORD{static_cast<SHORT>(count), 1}, COORD{0, 0},
-                             &region));
+    KeepFirstFailure(WriteConsoleOutputW(painting.output, run, COORD{static_cast<SHORT>(count), 1},
+                                         COORD{0, 0}, &region));
   }
 }
 
@@ -141,7 +143,7 @@ void ScrollUp(void*, int count, std::uint8_t attribute) {
 
 void Ring(void*) {
   DWORD done = 0;
-  Keep(WriteConsoleW(painting.output, L"\a", 1, &done, nullptr));
+  KeepFirstFailure(WriteConsoleW(painting.output, L"\a", 1, &done, nullptr));
 }
 
 void FreshLine(void*, int row, bool scroll) {
@@ -152,7 +154,7 @@ void FreshLine(void*, int row, bool scroll) {
 void Show(void*, int row, int column) {
   const COORD cursor = BufferPosition(WindowColumn(column), WindowRow(row));
   if (cursor.X == painting.shownCursor.X && cursor.Y == painting.shownCursor.Y) return;
-  Keep(SetConsoleCursorPosition(painting.output, cursor));
+  KeepFirstFailure(SetConsoleCursorPosition(painting.output, cursor));
   painting.shownCursor = cursor;
 }
 

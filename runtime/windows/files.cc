@@ -93,14 +93,15 @@ HANDLE OpenToLookAt(const char* path) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// How often a read that waits on a pipe looks for its bytes and for a stop
-// (and the wait for a list that a reader holds, for a stop).
+// How often a read that waits on a pipe looks for its bytes and for a stop.
 constexpr DWORD PipePollMs = 20;
 
 // How long, in all, the open of the list waits for a reader that shares
 // reading only to let it go, and how often it tries again.
 constexpr DWORD ListShareWaitMs = 10000;
 constexpr DWORD ShareRetryMs = 100;
+// How often that wait looks for a stop request between its tries.
+constexpr DWORD ShareStopLookMs = 20;
 
 // Waits until the pipe has bytes to give or has come to its end, so that the
 // read that follows does not block: a stop request (the break key) must end
@@ -182,7 +183,7 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   // A reader that shares reading only (a caller downloading the list) keeps
   // the open for writing out: it is waited for, ListShareWaitMs in all, and
   // no longer than a stop request; then DOS's number stands.
-  for (DWORD waitedMs = 0;; waitedMs += PipePollMs) {
+  for (DWORD waitedMs = 0;; waitedMs += ShareStopLookMs) {
     if (waitedMs % ShareRetryMs == 0) {
       file = CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -193,7 +194,7 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
       }
     }
     if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
-    Sleep(PipePollMs);
+    Sleep(ShareStopLookMs);
   }
   if (file == INVALID_HANDLE_VALUE)
     return Failed(DosErrorFromWindows(openError, IoDirection::Write));
