@@ -1,7 +1,8 @@
 // The terminal seam on POSIX systems: the terminal's settings for a session
-// and for typed input, its size, raw writes and key reads, and the clock.
-// The signals are in signals.cc. POSIX with Linux's extras where the system
-// has them (SIGPWR, SIGSTKFLT), each under its own #ifdef.
+// and for typed input, its size, raw writes and key reads. The signals are
+// in signals.cc (Linux's own among them, SIGPWR and SIGSTKFLT, each under
+// its #ifdef), the clock in clock.cc. Linux's extras here: the terminal's
+// own writer found through /proc and proved by TIOCGDEV.
 #include "runtime/terminal.h"
 
 #include <fcntl.h>
