@@ -107,6 +107,49 @@ TEST(Transcript, AFifosAddingLineComesOnceItsWriterOpensBeforeItsFirstByte) {
   EXPECT_EQ(board.Read("pcbfiles.lst"), Heading("Fed") + "fed\r\n");
 }
 
+// Every glyph of code page 437 that a path can carry onto the screen, as
+// the transcript shows it, against tables written apart from the program's:
+// Python's cp437 codec for 0x80 to 0xFF (0xB3 is │, 0xFF a no-break space),
+// and the DOS screen's own glyphs for the control bytes that the console
+// does not act on (0x07 to 0x0A ring, back, tab and feed as on DOS; 0x0D and
+// 0x1A end a path in the configuration).
+TEST(Transcript, EveryGlyphOfCodePage437IsShownAsTheDosScreenDrawsIt) {
+  TempDir board;
+  std::string low;
+  for (int byte = 1; byte < 0x20; ++byte) {
+    if ((byte >= 0x07 && byte <= 0x0A) || byte == 0x0D || byte == 0x1A) continue;
+    low += static_cast<char>(byte);
+  }
+  low += '\x7f';
+  std::string high, higher;
+  for (int byte = 0x80; byte < 0xC0; ++byte) high += static_cast<char>(byte);
+  for (int byte = 0xC0; byte < 0x100; ++byte) higher += static_cast<char>(byte);
+  for (const std::string& name : {low, high, higher}) board.Write(name, "x\r\n");
+  board.Write("pcbfile.cfg", ConfigFor({{low, "Low"}, {high, "High"}, {higher, "Higher"}}));
+  const ProgramRun run = RunProgram(board.path());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  // The Adding lines, their rows joined again (a path of 64 glyphs wraps).
+  std::string shown;
+  for (const std::string& line : Lines(run.output)) {
+    if (line.starts_with("Finished!")) break;
+    shown += line;
+  }
+  const std::string lowGlyphs =
+      "\u263A\u263B\u2665\u2666\u2663\u2660\u2642\u2640\u266B\u263C\u25BA\u25C4\u2195"
+      "\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2190\u221F\u2194\u25B2\u25BC\u2302";
+  const ProgramRun codec =
+      RunShell(board.path(),
+               "python3 -c \"import sys; sys.stdout.buffer.write(bytes(range(0x80, "
+               "0x100)).decode('cp437').encode('utf-8'))\"");
+  ASSERT_EQ(codec.exitCode, 0) << "needs python3";
+  const std::string highGlyphs = codec.output;
+  const std::size_t half = highGlyphs.find("\u2514");  // 0xC0, the first of the second path
+  ASSERT_NE(half, std::string::npos);
+  const std::string tail = " to pcbfiles.lst";
+  EXPECT_EQ(shown, "Adding " + lowGlyphs + tail + "Adding " + highGlyphs.substr(0, half) + tail +
+                       "Adding " + highGlyphs.substr(half) + tail);
+}
+
 TEST(Transcript, AnEmptyConfigurationGoesThroughEveryStep) {
   TempDir board;
   board.Write("pcbfile.cfg", "");
