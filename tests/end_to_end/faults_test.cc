@@ -151,6 +151,44 @@ TEST_F(Faults, ALogThatFailsCostsNothingOfTheList) {
   EXPECT_TRUE(Snapshot(board_) == before);
 }
 
+// A write of the log that takes nothing and says no error (a device that
+// takes no more) is a device write fault (160), not a write tried again for
+// ever; the list is made all the same, as for every failed log.
+TEST_F(Faults, ALogWriteThatTakesNothingIsAFaultAndNotAWriteForEver) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  const ProgramRun run =
+      RunShell(board_.path(),
+               "ASAN_OPTIONS=detect_leaks=0 exec timeout -s KILL 20 strace -qq -o /dev/null "
+               "-e trace=write -e inject=write:retval=0:when=1 \"$PROGRAM\"");
+  EXPECT_EQ(run.exitCode, ErrorNumber(DosError::DeviceWriteFault)) << "137: written for ever";
+  EXPECT_EQ(run.output, "Runtime error 160 at 0003:0006.\r\n");
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n");
+}
+
+// A break that comes in the animation's last pause, after the last write
+// statement, is still a break: the run ends with ^C and 255, not 0. (strace
+// sends SIGINT as the last pause begins: the pauses are real here.)
+TEST_F(Faults, ABreakInTheLastPauseEndsTheRunWith255) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  UseRealPauses();
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  const ProgramRun pauses =
+      RunShell(board_.path(),
+               "ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.out -e trace=clock_nanosleep "
+               "\"$PROGRAM\" > /dev/null; grep -c '^clock_nanosleep' trace.out; rm trace.out");
+  const int last = std::stoi(pauses.output);
+  ASSERT_GT(last, 1);
+  const ProgramRun run =
+      RunShell(board_.path(),
+               "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o /dev/null -e "
+               "trace=clock_nanosleep -e inject=clock_nanosleep:signal=SIGINT:when=" +
+                   std::to_string(last) + " \"$PROGRAM\"");
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_TRUE(run.output.ends_with("^C\n")) << run.output;
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n");
+}
+
 // A title whose read fails is reported at the title's location: the path
 // fills the first 128-byte block, the title's bytes are in the second.
 TEST_F(Faults, AFailedReadOfATitleIsReportedAtTheTitlesLocation) {
