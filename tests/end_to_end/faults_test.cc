@@ -166,9 +166,10 @@ TEST_F(Faults, ALogWriteThatTakesNothingIsAFaultAndNotAWriteForEver) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n");
 }
 
-// A break that comes in the animation's last pause, after the last write
-// statement, is still a break: the run ends with ^C and 255, not 0. (strace
-// sends SIGINT as the last pause begins: the pauses are real here.)
+// A break that comes in the animation's last pause, a moment from the end
+// of a batch run, is still a break: the last drawing takes it, and the run
+// ends with ^C and 255, not 0. (strace sends SIGINT as the last pause
+// begins: the pauses are real here.)
 TEST_F(Faults, ABreakInTheLastPauseEndsTheRunWith255) {
   if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
   UseRealPauses();
