@@ -51,14 +51,19 @@ enum class KeyWait : std::uint8_t {
   Released,  // a character came on a key's release (Alt+Numpad, a paste): `character`
 };
 
-// Whether a key's release carries a character to type: only where no press
-// of that key typed anything. Conhost gives Alt+Numpad's character with the
-// release of Alt (whose press gave none), and a character outside the
-// keyboard's layout (pasted text) may come with a release of no key at all.
+// Whether a key's release carries a character to type: only where the
+// console composes one on a release, and no press of that key typed it.
+// Conhost gives Alt+Numpad's character with the release of Alt (whose press
+// gave none), and a character outside the keyboard's layout (pasted text)
+// with a release of no key at all or of VK_PACKET. Any other release is
+// none, whatever it carries: the Enter that started the program from cmd
+// was pressed before this process read a key, and its release carries CR.
 bool ReleaseCarriesACharacter(const KEY_EVENT_RECORD& key) {
   if (key.bKeyDown != 0) return false;
   const bool pressTyped = pressedKeys.Release(key.wVirtualKeyCode);
-  return key.uChar.UnicodeChar != 0 && !pressTyped;
+  const WORD virtualKey = key.wVirtualKeyCode;
+  const bool composed = virtualKey == VK_MENU || virtualKey == VK_PACKET || virtualKey == 0;
+  return key.uChar.UnicodeChar != 0 && !pressTyped && composed;
 }
 
 // Waits until the console input holds a key that gives a character, or a

@@ -79,9 +79,13 @@ TEST_F(WindowsConsoleKeys, ACharacterThatComesWithAKeysReleaseIsTyped) {
   EXPECT_EQ(characters, U"a\u2591b");
 }
 
-// A release whose key's press typed is none, whatever it carries: Windows
-// Terminal gives key-ups the character of the shift state at their time.
-TEST_F(WindowsConsoleKeys, TheReleaseOfAKeyThatTypedTypesNothing) {
+// A release types only where the console composes a character on one (Alt's
+// release after Alt+Numpad, a character outside the layout: virtual key 0,
+// VK_PACKET): a release whose key's press typed is none, whatever it
+// carries (Windows Terminal gives key-ups the character of the shift state
+// at their time), and so is the release of a key whose press this process
+// never saw (the Enter that started it from cmd) or that gave nothing.
+TEST_F(WindowsConsoleKeys, AReleaseTypesOnlyWhereTheConsoleComposesACharacterOnOne) {
   struct Case {
     const char* name;
     std::vector<INPUT_RECORD> records;
@@ -111,6 +115,23 @@ TEST_F(WindowsConsoleKeys, TheReleaseOfAKeyThatTypedTypesNothing) {
       {"pasted on a release",
        {Key(false, 0, 0x20AC), Key(true, 'B', L'b'), Key(false, 'B', L'b')},
        U"\u20acb"},
+      // A paste outside the layout, as VK_PACKET's press and release.
+      {"pasted as a packet",
+       {Key(true, VK_PACKET, 0x20AC), Key(false, VK_PACKET, 0x20AC), Key(true, 'B', L'b'),
+        Key(false, 'B', L'b')},
+       U"\u20acb"},
+      // Started from cmd: the Enter that started the program was pressed
+      // there, and its release, which carries CR, is the first record here.
+      {"the release of the Enter that started the program",
+       {Key(false, VK_RETURN, L'\r'), Key(true, 'A', L'a'), Key(false, 'A', L'a'),
+        Key(true, 'B', L'b'), Key(false, 'B', L'b'), Key(true, 'C', L'c'), Key(false, 'C', L'c')},
+       U"abc"},
+      // A dead key: its press gives nothing, its release the accent; the
+      // next key's press gives the accented letter.
+      {"a dead key's accent on its release",
+       {Key(true, VK_OEM_7, 0), Key(false, VK_OEM_7, 0x00B4), Key(true, 'E', 0x00E9),
+        Key(false, 'E', 0x00E9), Key(true, 'B', L'b'), Key(false, 'B', L'b')},
+       U"\u00e9b"},
   };
   for (const Case& c : cases) {
     FlushConsoleInputBuffer(input_);
