@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/posix_only.h"
-#if QUILL_POSIX_TESTS  // Linux only: death tests that see the test's files (fork)
+#include "tests/support/linux_only.h"
+#if QUILL_LINUX_TESTS  // Linux only: death tests that see the test's files (fork)
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -115,7 +115,7 @@ TEST_F(AreaConfigLimits, PairsBeyondAHundredAreLeftOutAndSaidSo) {
   EXPECT_EQ(consoleState.screen.currentAttribute, consoleState.normalAttribute);
 }
 
-#if QUILL_POSIX_TESTS  // Linux only: the death test must see the files made before it (fork)
+#if QUILL_LINUX_TESTS  // Linux only: the death test must see the files made before it (fork)
 class AreaConfigMissing : public testing::BoardTest {};
 
 TEST_F(AreaConfigMissing, AConfigurationThatCannotBeOpenedIsReportedAndEndsWithZero) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/posix_only.h"
-#if QUILL_POSIX_TESTS  // Linux only: descriptors, links, death tests that see the test's files
+#include "tests/support/linux_only.h"
+#if QUILL_LINUX_TESTS  // Linux only: descriptors, links, death tests that see the test's files
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -137,7 +137,7 @@ TEST_F(MasterList, APathOver79CharactersOpensItsFirst79AndShowsTheWholePath) {
   EXPECT_EQ(ScreenRow(2), line.substr(80));
 }
 
-#if QUILL_POSIX_TESTS  // Linux only: standard input by descriptor, links, death tests (fork)
+#if QUILL_LINUX_TESTS  // Linux only: standard input by descriptor, links, death tests (fork)
 TEST_F(MasterList, AnEmptyPathReadsStandardInputAndLeavesItOpen) {
   board_.Write("stdin",
                "piped\r\nlines\x1a"

@@ -8,7 +8,7 @@
 
 #include "runtime/console.h"
 #include "tests/support/board_fixture.h"
-#include "tests/support/posix_only.h"
+#include "tests/support/linux_only.h"
 #include "tests/support/recorded_pauses.h"
 
 namespace quill {
@@ -125,7 +125,7 @@ TEST_F(Credits, AtTheBottomOfTheWindowTheWindowScrollsAndTheLayoutHolds) {
   }
 }
 
-#if QUILL_POSIX_TESTS  // Linux only: the death test must see the files made before it (fork)
+#if QUILL_LINUX_TESTS  // Linux only: the death test must see the files made before it (fork)
 TEST_F(Credits, ABreakDuringAnyPauseEndsTheProgramWith255AfterTheNextDrawing) {
   for (int pause = 1; pause <= 10; ++pause) {
     EXPECT_EXIT(

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "runtime/files.h"
-#include "tests/support/posix_only.h"
-#if QUILL_POSIX_TESTS  // Linux only: pipes and signals
+#include "tests/support/linux_only.h"
+#if QUILL_LINUX_TESTS  // Linux only: pipes and signals
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -99,7 +99,7 @@ TEST(ConsoleTranscript, IsPlainTextRowByRowWithoutEscapeSequences) {
   EXPECT_EQ(dir.Read("out"), expected);
 }
 
-#if QUILL_POSIX_TESTS  // Linux only: a closed pipe, SIGINT and other signals
+#if QUILL_LINUX_TESTS  // Linux only: a closed pipe, SIGINT and other signals
 TEST(ConsoleTranscript, AWriteThatFailsIsAnErrorNumber) {
   int pipeEnds[2];
   ASSERT_EQ(pipe(pipeEnds), 0);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/posix_only.h"
-#if QUILL_POSIX_TESTS  // Linux only: pipes that take nothing
+#include "tests/support/linux_only.h"
+#if QUILL_LINUX_TESTS  // Linux only: pipes that take nothing
 #include <fcntl.h>
 #include <unistd.h>
 

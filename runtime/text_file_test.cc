@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/posix_only.h"
-#if QUILL_POSIX_TESTS  // Linux only: links, directories and /dev/full made by the tests
+#include "tests/support/linux_only.h"
+#if QUILL_LINUX_TESTS  // Linux only: links, directories and /dev/full made by the tests
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -198,7 +198,7 @@ TEST_F(TextFileTest, OperatingSystemErrorsBecomeDosErrorNumbers) {
   EXPECT_EQ(OpenWriteError("nodir/out"), DosError::PathNotFound);
 }
 
-#if QUILL_POSIX_TESTS  // Linux only: a symbolic link loop and /dev/full
+#if QUILL_LINUX_TESTS  // Linux only: a symbolic link loop and /dev/full
 TEST_F(TextFileTest, ALinkLoopAndAFullDiskBecomeDosErrorNumbers) {
   ASSERT_EQ(symlink("loop", "loop"), 0);
   ASSERT_EQ(symlink("/dev/full", "full"), 0);
@@ -244,7 +244,7 @@ TEST_F(TextFileTest, ModeErrorsAndAPendingErrorStopEveryOperation) {
   EXPECT_EQ(board_.Read("out"), "");
 }
 
-#if QUILL_POSIX_TESTS  // Linux only: symbolic and hard links
+#if QUILL_LINUX_TESTS  // Linux only: symbolic and hard links
 TEST_F(TextFileTest, SameFileIsFoundThroughAnyName) {
   TextFile list;
   CreateForWriting(list, "pcbfiles.lst");

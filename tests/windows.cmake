@@ -1,6 +1,6 @@
 # The tests of the Windows build, run under Wine: the unit tests that make
 # sense on Windows (those that need POSIX facilities are left out, marked
-# QUILL_POSIX_TESTS in their files), the Windows seam's own tests, and the
+# QUILL_LINUX_TESTS in their files), the Windows seam's own tests, and the
 # end-to-end runs of the built executable and of the zip.
 
 # One wineserver for the whole run, so that each test does not pay for Wine
