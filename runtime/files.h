@@ -115,12 +115,16 @@ DosError CloseFileHandle(FileHandle handle, IoDirection direction);
 /// The identity of an open file. One that cannot be told is an error.
 DosError IdentifyOpenFile(FileHandle handle, FileIdentity& identity);
 
-/// What a look at a listing's name came to.
-enum class NameLook : std::uint8_t {
-  Found,       // the identity is filled in
-  NoSuchFile,  // the system said so of the name itself: neither it nor its DOS reading exists
-  Failed,      // the look failed and cannot tell (error says why)
-};
+/// What a look at a name came to, the one answer from a directory's entries
+/// up to the seam's: the name was found; it is missing, as a file (its
+/// directory is there) or as a path (a directory on the way is not, or is a
+/// file); or the look failed and cannot tell.
+enum class NameLook : std::uint8_t { Found, FileMissing, PathMissing, Failed };
+
+/// Whether a look found that no file has the name.
+constexpr bool IsMissing(NameLook look) {
+  return look == NameLook::FileMissing || look == NameLook::PathMissing;
+}
 
 struct NamedFileLook {
   NameLook look = NameLook::Failed;
@@ -129,7 +133,7 @@ struct NamedFileLook {
 
 /// The identity of the existing file that a listing's `path` names, read as
 /// OpenFileForReading reads it (exactly, or else as DOS writes it; "" is
-/// standard input), following links. NoSuchFile is decided here, where the
+/// standard input), following links. Missing is decided here, where the
 /// system's own answer is still known: only a look by name that the system
 /// answered with "no such file or directory" (ENOENT, ENOTDIR; on Windows
 /// file or path not found), or a directory read to its end without a match,

@@ -61,7 +61,7 @@ bool MayBeNamedFile(TextFile& file, ByteView name) {
   FileIdentity named;
   const NamedFileLook look = IdentifyNamedFile(path, named);
   // No file of that name: nothing that the open of the name could read.
-  if (look.look == NameLook::NoSuchFile) return false;
+  if (IsMissing(look.look)) return false;
   if (look.look == NameLook::Failed) return Undecided(look.error);
   return named == file.identity;
 }

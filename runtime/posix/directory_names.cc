@@ -253,8 +253,8 @@ void ForgetDirectoryNames() {
   names.knownCount = 0;
 }
 
-EntryLook FindEntry(const char* directory, const char* component, std::size_t length, char* out,
-                    std::size_t room, int& failedErrno) {
+NameLook FindEntry(const char* directory, const char* component, std::size_t length, char* out,
+                   std::size_t room, int& failedErrno) {
   const int listing = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (listing < 0) {
     // The DOS reading opens only directories that are there: the current
@@ -266,7 +266,7 @@ EntryLook FindEntry(const char* directory, const char* component, std::size_t le
     const bool start = std::strcmp(directory, ".") == 0 || std::strcmp(directory, "/") == 0;
     const bool noDirectory =
         failedErrno == ENOTDIR || (failedErrno == ENOENT && IsDanglingLink(directory));
-    return noDirectory && !start ? EntryLook::NoDirectory : EntryLook::Failed;
+    return noDirectory && !start ? NameLook::PathMissing : NameLook::Failed;
   }
   // The directory as it is now, taken before its names are read: a change
   // while they are read gives it other times, and it is read again.
@@ -274,7 +274,7 @@ EntryLook FindEntry(const char* directory, const char* component, std::size_t le
   if (fstat(listing, &status) != 0) {
     failedErrno = errno;
     close(listing);
-    return EntryLook::Failed;
+    return NameLook::Failed;
   }
   Matches matches{component, length};
   failedErrno = 0;
@@ -290,10 +290,10 @@ EntryLook FindEntry(const char* directory, const char* component, std::size_t le
   }
   if (known < 0 || names.known[known].stale) failedErrno = ReadAndKeep(listing, status, matches);
   close(listing);
-  if (failedErrno != 0) return EntryLook::Failed;
-  if (matches.count != 1 || length >= room) return EntryLook::NotFound;
+  if (failedErrno != 0) return NameLook::Failed;
+  if (matches.count != 1 || length >= room) return NameLook::FileMissing;
   std::memcpy(out, matches.found, length);
-  return EntryLook::Found;
+  return NameLook::Found;
 }
 
 }  // namespace quill

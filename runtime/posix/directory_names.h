@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/files.h"
+
 namespace quill {
 
 /// The ASCII letters in lower case, every other byte as it is: how the DOS
@@ -14,21 +16,17 @@ inline char AsciiLower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-enum class EntryLook : std::uint8_t {
-  Found,        // exactly one entry matches: its name is in `out`
-  NotFound,     // none or several do (which one was meant cannot be told)
-  NoDirectory,  // the directory named is a file (ENOTDIR): no such directory
-  Failed,       // any other failure, of the open or of a read: no answer either way
-};
-
 /// The one entry of `directory` whose name matches the `length` bytes of
 /// `component` without regard to the case of ASCII letters, copied to `out`
-/// (room for `room` bytes). Failed comes with the errno of the call that
-/// failed. The directory's names are kept after a complete read (as far as
+/// (room for `room` bytes): Found. FileMissing where none or several match
+/// (which one was meant cannot be told); PathMissing where the directory
+/// named is a file (ENOTDIR) or a link to nothing; Failed, with the errno of
+/// the call that failed, on any other failure of the open or of a read: no
+/// answer either way. The directory's names are kept after a complete read (as far as
 /// the room for them goes), known by the directory's identity and the times
 /// of its last change: a directory changed since is read again.
-EntryLook FindEntry(const char* directory, const char* component, std::size_t length, char* out,
-                    std::size_t room, int& failedErrno);
+NameLook FindEntry(const char* directory, const char* component, std::size_t length, char* out,
+                   std::size_t room, int& failedErrno);
 
 /// Forgets every directory's names: the program made a file (a change that
 /// the directory's times may not tell, when they tick more coarsely than

@@ -18,7 +18,7 @@ bool HasDriveLetter(const char* name) {
 }
 
 DosNameResult ResolveDosName(const char* name, char* resolved, std::size_t capacity) {
-  if (capacity < 2 || HasDriveLetter(name)) return {DosNameLook::PathMissing, 0};
+  if (capacity < 2 || HasDriveLetter(name)) return {NameLook::PathMissing, 0};
   std::size_t length = 0;
   const char* at = name;
   if (IsSeparator(*at)) {
@@ -26,7 +26,7 @@ DosNameResult ResolveDosName(const char* name, char* resolved, std::size_t capac
     while (IsSeparator(*at)) ++at;
   }
   resolved[length] = '\0';
-  if (*at == '\0') return {DosNameLook::FileMissing, 0};
+  if (*at == '\0') return {NameLook::FileMissing, 0};
   while (*at != '\0') {
     const char* end = at;
     while (*end != '\0' && !IsSeparator(*end)) ++end;
@@ -35,21 +35,21 @@ DosNameResult ResolveDosName(const char* name, char* resolved, std::size_t capac
                       (componentLength == 2 && at[0] == '.' && at[1] == '.');
     while (IsSeparator(*end)) ++end;
     const bool last = *end == '\0';
-    if (length + componentLength + 1 > capacity) return {DosNameLook::PathMissing, 0};
+    if (length + componentLength + 1 > capacity) return {NameLook::PathMissing, 0};
     if (dots) {
       std::memcpy(resolved + length, at, componentLength);
     } else {
       int failedErrno = 0;
       switch (FindEntry(length == 0 ? "." : resolved, at, componentLength, resolved + length,
                         capacity - length, failedErrno)) {
-        case EntryLook::Found:
+        case NameLook::Found:
           break;
-        case EntryLook::NotFound:
-          return {last ? DosNameLook::FileMissing : DosNameLook::PathMissing, 0};
-        case EntryLook::NoDirectory:
-          return {DosNameLook::PathMissing, 0};
-        case EntryLook::Failed:
-          return {DosNameLook::LookFailed, failedErrno};
+        case NameLook::FileMissing:
+          return {last ? NameLook::FileMissing : NameLook::PathMissing, 0};
+        case NameLook::PathMissing:
+          return {NameLook::PathMissing, 0};
+        case NameLook::Failed:
+          return {NameLook::Failed, failedErrno};
       }
     }
     length += componentLength;
@@ -57,7 +57,7 @@ DosNameResult ResolveDosName(const char* name, char* resolved, std::size_t capac
     resolved[length] = '\0';
     at = end;
   }
-  return {DosNameLook::Found, 0};
+  return {NameLook::Found, 0};
 }
 
 }  // namespace quill

@@ -5,23 +5,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/files.h"
+
 namespace quill {
 
 /// True when `name` starts with a drive letter ("C:"), which no directory of
 /// this system stands for.
 bool HasDriveLetter(const char* name);
 
-/// What the DOS reading of a name came to.
-enum class DosNameLook : std::uint8_t {
-  Found,        // every component matched exactly one entry
-  FileMissing,  // the directories were found; the last component was not
-  PathMissing,  // a directory of the path was not found (or is no directory)
-  LookFailed,   // a directory could not be read: whether the name exists is unknown
-};
-
+/// What the DOS form of a name came to: Found where every component matched
+/// exactly one entry; FileMissing where the directories were found and the
+/// last component was not; PathMissing where a directory of the path was not
+/// (or is no directory); Failed where a directory could not be read, so that
+/// whether the name exists is unknown.
 struct DosNameResult {
-  DosNameLook look = DosNameLook::FileMissing;
-  int lookErrno = 0;  // LookFailed: the errno of the call that failed
+  NameLook look = NameLook::FileMissing;
+  int lookErrno = 0;  // Failed: the errno of the call that failed
 };
 
 /// The DOS reading of `name`: '\' and '/' both separate, and each component
@@ -31,7 +30,7 @@ struct DosNameResult {
 /// component that no entry matches, or several do (which one the sysop meant
 /// cannot be told), is not found; a name with a drive letter, or longer than
 /// `capacity`, has no reading (PathMissing). A directory that cannot be read
-/// is no answer: LookFailed, with its errno.
+/// is no answer: Failed, with its errno.
 DosNameResult ResolveDosName(const char* name, char* resolved, std::size_t capacity);
 
 }  // namespace quill

@@ -24,10 +24,10 @@ TEST_F(DosName, BackslashesAndAnyCaseFindTheOneEntryThatMatches) {
   board_.Write("twins/a.lst", "");
   board_.Write("twins/A.LST", "");
   board_.Write("a.lst", "");
-  using enum DosNameLook;
+  using enum NameLook;
   struct Case {
     const char* name;
-    DosNameLook look;
+    NameLook look;
     const char* resolved;  // when found
   };
   const Case cases[] = {
@@ -67,7 +67,7 @@ TEST_F(DosName, ANameLongerThanItsRoomHasNoReading) {
   board_.Write("areas/comm.lst", "");
   char resolved[10] = {};
   EXPECT_EQ(ResolveDosName("AREAS\\COMM.LST", resolved, sizeof resolved).look,
-            DosNameLook::PathMissing);
+            NameLook::PathMissing);
 }
 
 // A directory that cannot be read tells nothing of what it holds: the look
@@ -85,7 +85,7 @@ TEST_F(DosName, ADirectoryThatCannotBeReadIsNoAnswer) {
   char resolved[80] = {};
   const DosNameResult result = ResolveDosName("AREAS/COMM.LST", resolved, sizeof resolved);
   setrlimit(RLIMIT_NOFILE, &saved);
-  EXPECT_EQ(result.look, DosNameLook::LookFailed);
+  EXPECT_EQ(result.look, NameLook::Failed);
   EXPECT_EQ(result.lookErrno, EMFILE);
 }
 
@@ -96,18 +96,18 @@ TEST_F(DosName, ADirectoryThatChangedIsReadAgain) {
   board_.Write("areas/comm.lst", "");
   char resolved[80] = {};
   EXPECT_EQ(ResolveDosName("AREAS\\NEW.LST", resolved, sizeof resolved).look,
-            DosNameLook::FileMissing);
+            NameLook::FileMissing);
   board_.Write("areas/new.lst", "");
   const struct timespec apart[2] = {{1, 0}, {1, 0}};
   ASSERT_EQ(utimensat(AT_FDCWD, "areas", apart, 0), 0);
-  EXPECT_EQ(ResolveDosName("AREAS\\NEW.LST", resolved, sizeof resolved).look, DosNameLook::Found);
+  EXPECT_EQ(ResolveDosName("AREAS\\NEW.LST", resolved, sizeof resolved).look, NameLook::Found);
   EXPECT_STREQ(resolved, "areas/new.lst");
   // The same times as before: only the program's own forgetting tells.
   ASSERT_EQ(unlink("areas/new.lst"), 0);
   ASSERT_EQ(utimensat(AT_FDCWD, "areas", apart, 0), 0);
   ForgetDirectoryNames();
   EXPECT_EQ(ResolveDosName("AREAS\\NEW.LST", resolved, sizeof resolved).look,
-            DosNameLook::FileMissing);
+            NameLook::FileMissing);
 }
 
 }  // namespace

@@ -167,8 +167,8 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   });
   int openErrno = tried.errnoValue;
   if (openErrno == EINTR) return Interrupted();
-  // A reading that cannot be made is no answer: the file might be there.
-  if (ReadingFailed(tried)) return Failed(MissingNameError(tried, IoDirection::Write));
+  // A DOS form that cannot be looked for is no answer: the file might be there.
+  if (DosFormFailed(tried)) return Failed(MissingNameError(tried, IoDirection::Write));
   if (openErrno == ENOENT) {
     // Made here only if still missing (O_EXCL), so that a file made is
     // known to be new. A name that is there after all (one that appeared
@@ -294,7 +294,9 @@ NamedFileLook LookFailed(int errnoValue) {
 // A look by name that the system answered "no such file or directory" is
 // the one answer that means absent; every other failure cannot tell.
 NamedFileLook NameLookFailed(int errnoValue) {
-  return NameNotFound(errnoValue) ? NamedFileLook{NameLook::NoSuchFile} : LookFailed(errnoValue);
+  if (errnoValue == ENOENT) return {NameLook::FileMissing};
+  if (errnoValue == ENOTDIR) return {NameLook::PathMissing};
+  return LookFailed(errnoValue);
 }
 
 }  // namespace
@@ -307,12 +309,10 @@ NamedFileLook IdentifyNamedFile(const char* path, FileIdentity& identity) {
   } else {
     const NameAttempt tried = AsGivenElseAsDosWritesIt(
         path, [&status](const char* name) { return stat(name, &status) == 0 ? 0 : errno; });
-    if (ReadingFailed(tried)) return LookFailed(tried.reading.lookErrno);
+    if (DosFormFailed(tried)) return LookFailed(tried.dosForm.lookErrno);
     if (tried.contradicted) return LookFailed(tried.errnoValue);
-    // A reading that found nothing: no file has the name, nor its DOS form.
-    if (tried.readingMade && tried.reading.look != DosNameLook::Found) {
-      return {NameLook::NoSuchFile};
-    }
+    // A DOS form that found nothing: no file has the name as it stands or so.
+    if (tried.dosFormLooked && IsMissing(tried.dosForm.look)) return {tried.dosForm.look};
     if (tried.errnoValue != 0) return NameLookFailed(tried.errnoValue);
   }
   identity = IdentityOf(status);

@@ -15,20 +15,20 @@ bool IsLink(const char* path) {
   return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-bool ReadingFailed(const NameAttempt& tried) {
-  return tried.readingMade && tried.reading.look == DosNameLook::LookFailed;
+bool DosFormFailed(const NameAttempt& tried) {
+  return tried.dosFormLooked && tried.dosForm.look == NameLook::Failed;
 }
 
 DosError MissingNameError(const NameAttempt& tried, IoDirection direction) {
-  if (tried.readingMade) {
-    switch (tried.reading.look) {
-      case DosNameLook::FileMissing:
+  if (tried.dosFormLooked) {
+    switch (tried.dosForm.look) {
+      case NameLook::FileMissing:
         return DosError::FileNotFound;
-      case DosNameLook::PathMissing:
+      case NameLook::PathMissing:
         return DosError::PathNotFound;
-      case DosNameLook::LookFailed:
-        return DosErrorFromErrno(tried.reading.lookErrno, direction);
-      case DosNameLook::Found:
+      case NameLook::Failed:
+        return DosErrorFromErrno(tried.dosForm.lookErrno, direction);
+      case NameLook::Found:
         break;
     }
   }

@@ -14,11 +14,11 @@ namespace quill {
 
 /// Where a name led: the errno of the attempt that counted (0 when it did
 /// what it was asked), and, when the system said that no file has the name
-/// as it stands, how its DOS reading went.
+/// as it stands, how the look at its DOS form went.
 struct NameAttempt {
   int errnoValue = 0;
-  bool readingMade = false;
-  DosNameResult reading;  // when readingMade
+  bool dosFormLooked = false;
+  DosNameResult dosForm;  // when dosFormLooked
   // The system said the name is not there, and its directory holds it,
   // spelt as it stands: two answers that disagree (a look cached on a
   // network share, a name renamed away and back meanwhile) are no answer.
@@ -37,16 +37,16 @@ bool NameNotFound(int errnoValue);
 /// open or a look, which answers 0 or an errno) on the name as it stands, and
 /// only when the system answers that no such file or directory exists, on
 /// the name as DOS writes it (a board moved from DOS has its files under
-/// names in capitals), when that reading finds a file of another name.
+/// names in capitals), when that form finds a file of another name.
 template <typename Attempt>
 NameAttempt AsGivenElseAsDosWritesIt(const char* path, Attempt attempt) {
   NameAttempt tried;
   tried.errnoValue = attempt(path);
   if (!NameNotFound(tried.errnoValue)) return tried;
-  tried.readingMade = true;
+  tried.dosFormLooked = true;
   char dosPath[MaxFileNameLength + 1];
-  tried.reading = ResolveDosName(path, dosPath, sizeof dosPath);
-  if (tried.reading.look == DosNameLook::Found) {
+  tried.dosForm = ResolveDosName(path, dosPath, sizeof dosPath);
+  if (tried.dosForm.look == NameLook::Found) {
     if (std::strcmp(dosPath, path) != 0) {
       tried.errnoValue = attempt(dosPath);
     } else {
@@ -57,12 +57,12 @@ NameAttempt AsGivenElseAsDosWritesIt(const char* path, Attempt attempt) {
   return tried;
 }
 
-/// Whether the DOS reading was made and could not be: a directory on the
+/// Whether the DOS form was looked for and could not be: a directory on the
 /// way could not be read, so whether the name exists is unknown.
-bool ReadingFailed(const NameAttempt& tried);
+bool DosFormFailed(const NameAttempt& tried);
 
 /// The DOS error of a name that neither as it stands nor as DOS writes it
-/// names a file: the DOS reading tells a missing directory (3) from a
+/// names a file: the DOS form tells a missing directory (3) from a
 /// missing file (2); a directory it could not read is that failure's error.
 DosError MissingNameError(const NameAttempt& tried, IoDirection direction);
 

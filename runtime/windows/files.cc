@@ -291,9 +291,8 @@ NamedFileLook IdentifyNamedFile(const char* path, FileIdentity& identity) {
     if (file == INVALID_HANDLE_VALUE) {
       // Only the system's own "not found" for the name means absent.
       const DWORD error = GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-        return {NameLook::NoSuchFile};
-      }
+      if (error == ERROR_FILE_NOT_FOUND) return {NameLook::FileMissing};
+      if (error == ERROR_PATH_NOT_FOUND) return {NameLook::PathMissing};
       return {NameLook::Failed, DosErrorFromWindows(error)};
     }
   }
