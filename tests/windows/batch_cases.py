@@ -3,9 +3,11 @@ standard input a pipe or NUL, or a console with no window."""
 
 import os
 import subprocess
+import time
 import zipfile
 
-from wine_support import (ARGS, CLOSING_TRANSCRIPT, Tmux, compare_with_linux_build, config_for,
+from wine_support import (ARGS, CLOSING_TRANSCRIPT, LAST_RUN, Tmux, compare_with_linux_build,
+                          config_for,
                           expect, expect_equal, heading, read, run, runtime_error_number,
                           sample_board, up_to_end_of_text, write)
 
@@ -13,7 +15,7 @@ from wine_support import (ARGS, CLOSING_TRANSCRIPT, Tmux, compare_with_linux_bui
 def case_sample_board(board):
     areas, expected = sample_board(board)
     code, output = run(board)
-    expect_equal(code, 0, "exit code")
+    expect_equal(code, 0, f"exit code (standard error: {LAST_RUN['errors']!r})")
     adding = b"".join(b"Adding " + path + b" to pcbfiles.lst\n" for path, _ in areas)
     expect_equal(output, adding + CLOSING_TRANSCRIPT, "transcript")
     expect_equal(read(board, "pcbfiles.lst"), expected, "list")
@@ -41,7 +43,7 @@ def real_listings_board(board):
 def case_real_listings(board):
     expected = real_listings_board(board)
     code, output = run(board)
-    expect_equal(code, 0, "exit code")
+    expect_equal(code, 0, f"exit code (standard error: {LAST_RUN['errors']!r})")
     list_bytes = read(board, "pcbfiles.lst")
     expect_equal(len(list_bytes), len(expected), "list size")
     expect(list_bytes == expected, "the list differs from the listings")
@@ -72,7 +74,7 @@ def case_standard_input(board):
     write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\n\r\n")
     write(board, "a.lst", b"first\r\n")
     code, output = run(board, given=b"from the pipe\r\n\x1aignored")
-    expect_equal(code, 0, "exit code")
+    expect_equal(code, 0, f"exit code (standard error: {LAST_RUN['errors']!r})")
     expect_equal(output,
                  b"Adding a.lst to pcbfiles.lst\nAdding  to pcbfiles.lst\n" + CLOSING_TRANSCRIPT,
                  "transcript")
@@ -264,7 +266,7 @@ def case_no_window(board):
         code = session.exit_code(timeout_s=30)
     finally:
         session.close()
-    expect_equal(code, 0, "exit code")
+    expect_equal(code, 0, f"exit code (standard error: {LAST_RUN['errors']!r})")
     expect_equal(read(board, "pcbfiles.lst"), heading(b"A") + b"first\r\n" + heading(b""),
                  "list")
 
@@ -297,6 +299,11 @@ def case_close_and_shutdown(board):
                 line = run.stdout.readline()
                 expect(line, f"{event}: the run waits on standard input ({transcript!r})")
                 transcript += line
+            # The Adding line comes a moment before the area's heading enters
+            # the list's buffer and the wait on standard input begins: the
+            # event comes once the run is waiting there (it waits for ever),
+            # not in that moment, which would end the run without the heading.
+            time.sleep(0.5)
             write(board, "event-now", b"")
             rest, errors = run.communicate(timeout=60)
         finally:

@@ -61,9 +61,15 @@ def read(board, name):
         return source.read()
 
 
+# What the last run() wrote on standard error, for a case whose exit code
+# is wrong to show.
+LAST_RUN = {"errors": b""}
+
+
 def run(board, program=None, given=None):
     """Runs the program in `board` with standard output to a pipe, and
-    standard input a pipe that gives `given` (or nothing)."""
+    standard input a pipe that gives `given` (or nothing); its standard
+    error is kept in LAST_RUN."""
     completed = subprocess.run(
         [ARGS.wine, program or ARGS.program],
         cwd=board,
@@ -72,6 +78,7 @@ def run(board, program=None, given=None):
         stderr=subprocess.PIPE,
         timeout=60,
     )
+    LAST_RUN["errors"] = completed.stderr
     return completed.returncode, completed.stdout
 
 
