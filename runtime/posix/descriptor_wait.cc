@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "runtime/posix/errno_table.h"
 #include "runtime/posix/signal_mask.h"
 #include "runtime/stop_request.h"
 
@@ -47,6 +48,20 @@ DescriptorWait WaitForDescriptor(int descriptor, short events, int timeoutMs, Wa
   }
   if (held) GiveSignalsBack(previous);
   return result;
+}
+
+FileOutcome WaitUntilReadable(int descriptor) {
+  int failedErrno = 0;
+  switch (WaitForDescriptor(descriptor, POLLIN, -1, WakeFor::StopOrRedraw, failedErrno)) {
+    case DescriptorWait::Ready:
+    case DescriptorWait::TimedOut:
+      return {};
+    case DescriptorWait::Interrupted:
+      return {FileStatus::Interrupted, DosError::None, 0};
+    case DescriptorWait::Failed:
+      break;
+  }
+  return {FileStatus::Failed, DosErrorFromErrno(failedErrno, IoDirection::Read), 0};
 }
 
 }  // namespace quill

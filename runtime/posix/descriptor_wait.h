@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "runtime/files.h"
+
 namespace quill {
 
 enum class DescriptorWait : std::uint8_t {
@@ -25,5 +27,10 @@ enum class WakeFor : std::uint8_t { Nothing, Stop, StopOrRedraw };
 /// at once.
 DescriptorWait WaitForDescriptor(int descriptor, short events, int timeoutMs, WakeFor wake,
                                  int& failedErrno);
+
+/// Waits, for as long as that takes, until a read of `descriptor` can take
+/// bytes or its end; Interrupted at once for a stop or a redraw request, and
+/// a wait that fails is its DOS error.
+FileOutcome WaitUntilReadable(int descriptor);
 
 }  // namespace quill

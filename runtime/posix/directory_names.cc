@@ -20,8 +20,7 @@ struct KnownDirectory {
   ino_t inode = 0;
   struct timespec modified {};
   struct timespec changed {};
-  bool complete = false;  // read to its end: its names are all kept
-  bool stale = false;     // read again since, or its read failed: these names answer for nothing
+  bool stale = false;  // read again since, or its read failed: these names answer for nothing
 };
 
 // The names kept, of every directory read this run. Their room grows with
@@ -75,28 +74,12 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// Whether the directory `path` (which the DOS reading gives with a slash
-// at its end) is a symbolic link whose target is missing; a look that fails
-// does not know it to be one.
-bool IsDanglingLink(const char* path) {
-  char link[4096];
-  std::size_t length = std::strlen(path);
-  while (length > 1 && path[length - 1] == '/') --length;
-  if (length >= sizeof link) return false;
-  std::memcpy(link, path, length);
-  link[length] = '\0';
-  struct stat status {};
-  return lstat(link, &status) == 0 && S_ISLNK(status.st_mode) && stat(link, &status) != 0 &&
-         errno == ENOENT;
-}
-
 // The number of the directory whose names are kept as it is now; -1.
 long KnownNumber(const struct stat& status) {
   for (std::uint32_t i = 0; i < names.knownCount; ++i) {
     const KnownDirectory& known = names.known[i];
-    if (known.complete && !known.stale && known.device == status.st_dev &&
-        known.inode == status.st_ino && SameTime(known.modified, status.st_mtim) &&
-        SameTime(known.changed, status.st_ctim)) {
+    if (!known.stale && known.device == status.st_dev && known.inode == status.st_ino &&
+        SameTime(known.modified, status.st_mtim) && SameTime(known.changed, status.st_ctim)) {
       return i;
     }
   }
@@ -231,19 +214,29 @@ int ReadEntries(int listing, std::uint32_t directory, Matches& matches, bool& ke
 int ReadAndKeep(int listing, const struct stat& status, Matches& matches) {
   if (!Grow(names.known, names.knownRoom, std::size_t{names.knownCount} + 1)) return ENOMEM;
   const std::uint32_t directory = names.knownCount++;
-  // Known only once read whole: a read that fails leaves names that answer
-  // for nothing.
-  names.known[directory] = {status.st_dev,  status.st_ino, status.st_mtim,
-                            status.st_ctim, false,         false};
+  // (No look is made while it is read.) A read that fails leaves names
+  // that answer for nothing.
+  names.known[directory] = {status.st_dev, status.st_ino, status.st_mtim, status.st_ctim, false};
   bool kept = true;
   int failedErrno = ReadEntries(listing, directory, matches, kept);
   if (failedErrno == 0 && !kept) failedErrno = ENOMEM;
-  names.known[directory].complete = failedErrno == 0;
   names.known[directory].stale = failedErrno != 0;
   return failedErrno;
 }
 
 }  // namespace
+
+bool IsDanglingLink(const char* path) {
+  char link[4096];
+  std::size_t length = std::strlen(path);
+  while (length > 1 && path[length - 1] == '/') --length;
+  if (length >= sizeof link) return false;
+  std::memcpy(link, path, length);
+  link[length] = '\0';
+  struct stat status {};
+  return lstat(link, &status) == 0 && S_ISLNK(status.st_mode) && stat(link, &status) != 0 &&
+         errno == ENOENT;
+}
 
 void ForgetDirectoryNames() {
   // Only what was kept is cleared: a run that read no directory pays nothing.
@@ -284,11 +277,12 @@ NameLook FindEntry(const char* directory, const char* component, std::size_t len
   // the directory's times tick in seconds, a file made in the same tick as
   // the last change leaves them as they were. The directory is read again,
   // and its old names are no longer its own.
-  if (known >= 0 && matches.count != 1) {
+  const bool readAgain = known >= 0 && matches.count != 1;
+  if (readAgain) {
     names.known[known].stale = true;
     matches = Matches{component, length};
   }
-  if (known < 0 || names.known[known].stale) failedErrno = ReadAndKeep(listing, status, matches);
+  if (known < 0 || readAgain) failedErrno = ReadAndKeep(listing, status, matches);
   close(listing);
   if (failedErrno != 0) return NameLook::Failed;
   if (matches.count != 1 || length >= room) return NameLook::FileMissing;

@@ -28,6 +28,10 @@ inline char AsciiLower(char c) {
 NameLook FindEntry(const char* directory, const char* component, std::size_t length, char* out,
                    std::size_t room, int& failedErrno);
 
+/// Whether `path` (a slash at its end or not) is a symbolic link whose
+/// target is missing; a look that fails does not know it to be one.
+bool IsDanglingLink(const char* path);
+
 /// Forgets every directory's names: the program made a file (a change that
 /// the directory's times may not tell, when they tick more coarsely than
 /// the changes come).

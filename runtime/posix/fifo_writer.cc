@@ -20,22 +20,6 @@ namespace {
 FileOutcome Interrupted() { return {FileStatus::Interrupted, DosError::None, 0}; }
 FileOutcome Failed(DosError error) { return {FileStatus::Failed, error, 0}; }
 
-// The FIFO's first byte or its end, for as long as that takes; a request
-// ends the wait at once.
-FileOutcome WaitForFirstByte(int descriptor) {
-  int failedErrno = 0;
-  switch (WaitForDescriptor(descriptor, POLLIN, -1, WakeFor::StopOrRedraw, failedErrno)) {
-    case DescriptorWait::Ready:
-    case DescriptorWait::TimedOut:
-      return {};
-    case DescriptorWait::Interrupted:
-      return Interrupted();
-    case DescriptorWait::Failed:
-      break;
-  }
-  return Failed(DosErrorFromErrno(failedErrno, IoDirection::Read));
-}
-
 // A FIFO whose wait for a writer a request cut short: kept open for the
 // open that is repeated, since closing it would lose a writer that came
 // meanwhile, and the bytes it left.
@@ -78,7 +62,7 @@ FileOutcome WaitForWriter(int descriptor) {
       // first byte or the end tells instead. (Where the system has no such
       // timer at all, the open blocks as the system makes it.)
       EndBlockingCall(call);
-      return WaitForFirstByte(descriptor);
+      return WaitUntilReadable(descriptor);
     }
     const int again = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     const int openErrno = errno;
@@ -87,7 +71,7 @@ FileOutcome WaitForWriter(int descriptor) {
       close(again);
       return {};
     }
-    if (openErrno != EINTR) return WaitForFirstByte(descriptor);
+    if (openErrno != EINTR) return WaitUntilReadable(descriptor);
     if (StopRequested() || terminalRedrawRequested.load() != 0) return Interrupted();
   }
 }

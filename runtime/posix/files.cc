@@ -221,19 +221,7 @@ bool HandleMayWait(FileHandle handle) {
   return fstat(Descriptor(handle), &status) != 0 || ReadsMayWait(status);
 }
 
-FileOutcome WaitForInput(FileHandle handle) {
-  int failedErrno = 0;
-  switch (WaitForDescriptor(Descriptor(handle), POLLIN, -1, WakeFor::StopOrRedraw, failedErrno)) {
-    case DescriptorWait::Ready:
-    case DescriptorWait::TimedOut:
-      break;
-    case DescriptorWait::Interrupted:
-      return Interrupted();
-    case DescriptorWait::Failed:
-      return Failed(DosErrorFromErrno(failedErrno, IoDirection::Read));
-  }
-  return {};
-}
+FileOutcome WaitForInput(FileHandle handle) { return WaitUntilReadable(Descriptor(handle)); }
 
 FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity, bool mayWait) {
   // What a wait saw ready can be gone by the read (Ctrl-C flushes a
@@ -243,17 +231,11 @@ FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity
   // wait for bytes that may never come. (Without a request this costs no
   // system call.) A disk file's read never waits: no bracket, on the path
   // of every block of the list.
-  ssize_t count = 0;
-  int readErrno = 0;
-  if (mayWait) {
-    const BlockingCall call = BeginBlockingCall(-1);
-    count = read(Descriptor(handle), bytes, capacity);
-    readErrno = errno;
-    EndBlockingCall(call);
-  } else {
-    count = read(Descriptor(handle), bytes, capacity);
-    readErrno = errno;
-  }
+  BlockingCall call;
+  if (mayWait) call = BeginBlockingCall(-1);
+  const ssize_t count = read(Descriptor(handle), bytes, capacity);
+  const int readErrno = errno;
+  if (mayWait) EndBlockingCall(call);
   if (count >= 0) return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(count)};
   if (readErrno == EINTR) return Interrupted();
   if (readErrno == EAGAIN || readErrno == EWOULDBLOCK)

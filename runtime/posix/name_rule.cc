@@ -1,7 +1,5 @@
 #include "runtime/posix/name_rule.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "runtime/posix/errno_table.h"
@@ -9,11 +7,6 @@
 namespace quill {
 
 bool NameNotFound(int errnoValue) { return errnoValue == ENOENT || errnoValue == ENOTDIR; }
-
-bool IsLink(const char* path) {
-  struct stat status {};
-  return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
-}
 
 bool DosFormFailed(const NameAttempt& tried) {
   return tried.dosFormLooked && tried.dosForm.look == NameLook::Failed;

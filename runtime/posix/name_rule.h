@@ -8,6 +8,7 @@
 
 #include "runtime/dos_error.h"
 #include "runtime/files.h"
+#include "runtime/posix/directory_names.h"
 #include "runtime/posix/dos_name.h"
 
 namespace quill {
@@ -24,10 +25,6 @@ struct NameAttempt {
   // network share, a name renamed away and back meanwhile) are no answer.
   bool contradicted = false;
 };
-
-/// Whether `path` itself is a symbolic link (a look that fails: not known
-/// to be one).
-bool IsLink(const char* path);
 
 /// Whether the system's errno for a name means that no such file or
 /// directory exists.
@@ -51,7 +48,7 @@ NameAttempt AsGivenElseAsDosWritesIt(const char* path, Attempt attempt) {
       tried.errnoValue = attempt(dosPath);
     } else {
       // A link whose target is missing is both, and rightly.
-      tried.contradicted = !IsLink(path);
+      tried.contradicted = !IsDanglingLink(path);
     }
   }
   return tried;

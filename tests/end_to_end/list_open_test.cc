@@ -286,6 +286,18 @@ TEST_F(Faults, ADirectoryReadIsRepeatedAfterASignalAndAListWhoseReadingFailsIsRe
   EXPECT_FALSE(board_.Exists("pcbfiles.lst")) << "a list was made where one may stand";
 }
 
+// A listing that is a link to nothing is absent, rightly so, though its
+// directory holds its name: the areas before it are listed, and the run
+// stops at its open (2 at 0003:0004), not at the look before the cut.
+TEST_F(Faults, ALinkToNothingAsAListingIsAbsentNotAContradiction) {
+  ASSERT_EQ(symlink("nowhere.lst", (board_ / "dangling.lst").c_str()), 0);
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"dangling.lst", "Dangling"}}));
+  board_.Write("pcbfiles.lst", "old list\r\n");
+  const ProgramRun run = Expect("exec \"$PROGRAM\"", ErrorNumber(DosError::FileNotFound));
+  EXPECT_NE(run.output.find("Runtime error 002 at 0003:0004."), std::string::npos) << run.output;
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n");
+}
+
 // A look by name that says "no such file" while the DOS reading of the same
 // directory finds the name (a negative cache on a network share, a name
 // renamed away and back meanwhile), or while a directory the reading found
