@@ -41,6 +41,7 @@ add_executable(quill_unit_tests
   ../runtime/windows/control_events_test.cc
   ../runtime/windows/console_painter_test.cc
   ../runtime/windows/keys_test.cc
+  windows/import_patch.cc
 )
 target_link_libraries(quill_unit_tests PRIVATE quill_test_support quill_pause_sleep GTest::gtest_main)
 add_dependencies(quill_unit_tests wine_prefix)

@@ -1,5 +1,7 @@
 #include "runtime/windows/error_table.h"
 
+#include "runtime/stop_request.h"
+
 namespace quill {
 
 namespace {
@@ -48,6 +50,7 @@ enum WindowsError : std::uint32_t {
   PasswordExpiredCode = 1330,
   AccountDisabledCode = 1331,
   VirusInfectedCode = 225,
+  OperationAbortedCode = 995,  // a call that CancelSynchronousIo cut short
   FirstCriticalCode = WriteProtectCode,
   FirstNonDosCode = 32,
 };
@@ -102,9 +105,17 @@ constexpr WindowsMapping windowsTable[] = {
     {VirusInfectedCode, DosError::AccessDenied},
 };
 
+// The control handler records the request before it cancels the main
+// thread's call, so the request is always seen with the cancel. A cancel
+// with no request is nobody's: a failure like any other.
+bool CancelledForStop(std::uint32_t code) {
+  return code == OperationAbortedCode && StopRequested();
+}
+
 }  // namespace
 
 DosError DosErrorFromWindows(std::uint32_t code, IoDirection direction) {
+  if (CancelledForStop(code)) return DosError::StopPending;
   if (code >= FirstCriticalCode && code < FirstNonDosCode) {
     return static_cast<DosError>(ErrorNumber(DosError::WriteProtected) + (code - WriteProtectCode));
   }
@@ -117,6 +128,11 @@ DosError DosErrorFromWindows(std::uint32_t code, IoDirection direction) {
     if (mapping.code == code) return mapping.error;
   }
   return DosError::HardwareFailure;
+}
+
+FileOutcome FailedCall(std::uint32_t code, IoDirection direction) {
+  if (CancelledForStop(code)) return {FileStatus::Interrupted, DosError::None, 0};
+  return {FileStatus::Failed, DosErrorFromWindows(code, direction), 0};
 }
 
 }  // namespace quill

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/stop_request.h"
 #include "tests/support/dos_error_printer.h"
 
 namespace quill {
@@ -81,6 +82,25 @@ TEST(WindowsErrorTable, DosCodesStayAndTheOthersFollowThePosixTable) {
   // Below 32, DOS's own numbers stay as they are: an invalid handle is 6.
   for (const std::uint32_t code : {1u, 6u, 15u}) {
     EXPECT_EQ(ErrorNumber(DosErrorFromWindows(code)), code) << code;
+  }
+}
+
+// The control handler cancels the main thread's call once it has recorded
+// the request: that cancel (995) is the request, a cut-short call or the
+// stop left pending; one that no request made is a failure like any other.
+TEST(WindowsErrorTable, ACancelAfterAStopRequestIsThatRequest) {
+  constexpr std::uint32_t OperationAborted = 995;
+  EXPECT_EQ(DosErrorFromWindows(OperationAborted), DosError::HardwareFailure);
+  EXPECT_EQ(FailedCall(OperationAborted).status, FileStatus::Failed);
+  EXPECT_EQ(FailedCall(OperationAborted).error, DosError::HardwareFailure);
+  for (std::atomic<int>* request : {&breakRequested, &endingSignal}) {
+    *request = 2;
+    EXPECT_EQ(DosErrorFromWindows(OperationAborted, IoDirection::Write), DosError::StopPending);
+    EXPECT_EQ(FailedCall(OperationAborted, IoDirection::Write).status, FileStatus::Interrupted);
+    const FileOutcome other = FailedCall(5);
+    EXPECT_EQ(other.status, FileStatus::Failed) << "only the cancel is the request";
+    EXPECT_EQ(other.error, DosError::AccessDenied);
+    *request = 0;
   }
 }
 

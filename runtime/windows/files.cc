@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "runtime/stop_request.h"
+#include "runtime/terminal.h"
+#include "runtime/windows/control_events.h"
 #include "runtime/windows/error_table.h"
 #include "runtime/windows/handles.h"
 #include "runtime/windows/wide_name.h"
@@ -93,15 +95,48 @@ HANDLE OpenToLookAt(const char* path) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// How often a read that waits on a pipe looks for its bytes and for a stop.
-constexpr DWORD PipePollMs = 20;
+// Waits `waitUs`, or less where the control handler wakes it: false when a
+// stop was requested, before the wait or during it. The request is looked
+// at before the wait, and the handler sets the event after the request, so
+// that one made between the two still ends the wait at once.
+bool WaitUnlessStopped(std::int64_t waitUs) {
+  if (StopRequested()) return false;
+  const auto waitMs = static_cast<DWORD>((waitUs + 999) / 1000);
+  if (wakeEvent == nullptr) {
+    Sleep(waitMs);
+  } else {
+    WaitForSingleObject(wakeEvent, waitMs);
+  }
+  return !StopRequested();
+}
+
+// How often a read that waits on a pipe looks for its bytes.
+constexpr std::int64_t PipePollUs = 20'000;
 
 // How long, in all, the open of the list waits for a reader that shares
-// reading only to let it go, and how often it tries again.
-constexpr DWORD ListShareWaitMs = 10000;
-constexpr DWORD ShareRetryMs = 100;
-// How often that wait looks for a stop request between its tries.
-constexpr DWORD ShareStopLookMs = 20;
+// reading only to let it go, by the clock (an open refused by a share may
+// itself take a second), and how long it waits between its tries.
+constexpr std::int64_t ListShareWaitUs = 10'000'000;
+constexpr std::int64_t ShareRetryUs = 100'000;
+
+// Opens the list for writing; a reader that shares reading only (a caller
+// downloading the list) keeps it out, and is waited for, ListShareWaitUs in
+// all and no longer than a stop request; then DOS's number stands.
+FileOutcome OpenWaitingForReaders(const wchar_t* name, HANDLE& file, DWORD& openError) {
+  const std::int64_t deadlineUs = MonotonicUs() + ListShareWaitUs;
+  for (;;) {
+    file = CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    openError = GetLastError();
+    if (file != INVALID_HANDLE_VALUE) return {};
+    if (openError != ERROR_SHARING_VIOLATION) return FailedCall(openError, IoDirection::Write);
+    const std::int64_t leftUs = deadlineUs - MonotonicUs();
+    if (leftUs <= 0) return FailedCall(openError, IoDirection::Write);
+    if (!WaitUnlessStopped(leftUs < ShareRetryUs ? leftUs : ShareRetryUs)) {
+      return {FileStatus::Interrupted, DosError::None, 0};
+    }
+  }
+}
 
 // Waits until the pipe has bytes to give or has come to its end, so that the
 // read that follows does not block: a stop request (the break key) must end
@@ -118,8 +153,7 @@ FileOutcome WaitForPipe(HANDLE pipe) {
       return {};
     }
     if (available > 0) return {};
-    if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
-    Sleep(PipePollMs);
+    if (!WaitUnlessStopped(PipePollUs)) return {FileStatus::Interrupted, DosError::None, 0};
   }
 }
 
@@ -153,7 +187,7 @@ FileOutcome OpenFileForReading(const char* path, OpenedFile& opened) {
       opened.kind = OpenedKind::NoKeyboard;
       return {};
     }
-    return Failed(DosErrorFromWindows(error));
+    return FailedCall(error);
   }
   // What the name opened, not how it is spelled, decides: Windows reads many
   // spellings as its devices.
@@ -180,24 +214,8 @@ FileOutcome OpenFileForWriting(const char* path, OpenedFile& opened) {
   // CREATE_ALWAYS refuses it).
   HANDLE file = INVALID_HANDLE_VALUE;
   DWORD openError = ERROR_SUCCESS;
-  // A reader that shares reading only (a caller downloading the list) keeps
-  // the open for writing out: it is waited for, ListShareWaitMs in all, and
-  // no longer than a stop request; then DOS's number stands.
-  for (DWORD waitedMs = 0;; waitedMs += ShareStopLookMs) {
-    if (waitedMs % ShareRetryMs == 0) {
-      file = CreateFileW(name.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-      openError = GetLastError();
-      if (file != INVALID_HANDLE_VALUE || openError != ERROR_SHARING_VIOLATION ||
-          waitedMs >= ListShareWaitMs) {
-        break;
-      }
-    }
-    if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
-    Sleep(ShareStopLookMs);
-  }
-  if (file == INVALID_HANDLE_VALUE)
-    return Failed(DosErrorFromWindows(openError, IoDirection::Write));
+  const FileOutcome open = OpenWaitingForReaders(name.text, file, openError);
+  if (open.status != FileStatus::Done) return open;
   opened.created = openError != ERROR_ALREADY_EXISTS;
   opened.handle = FromHandle(file);
   opened.identified = IdentifyOpenFile(opened.handle, opened.identity) == DosError::None;
@@ -236,8 +254,7 @@ FileOutcome ReadFileBytes(FileHandle handle, void* bytes, std::uint32_t capacity
   // A pipe whose writer has gone has reached its end.
   if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {};
   // The break handler cancels a read that waits, as a signal cuts one short.
-  if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
-  return Failed(DosErrorFromWindows(error));
+  return FailedCall(error);
 }
 
 FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t count) {
@@ -245,9 +262,7 @@ FileOutcome WriteFileBytes(FileHandle handle, const void* bytes, std::uint32_t c
   if (WriteFile(ToHandle(handle), bytes, count, &written, nullptr)) {
     return {FileStatus::Done, DosError::None, written};
   }
-  const DWORD error = GetLastError();
-  if (error == ERROR_OPERATION_ABORTED) return {FileStatus::Interrupted, DosError::None, 0};
-  return Failed(DosErrorFromWindows(error, IoDirection::Write));
+  return FailedCall(GetLastError(), IoDirection::Write);
 }
 
 DosError CloseFileHandle(FileHandle handle, IoDirection direction) {

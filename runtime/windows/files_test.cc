@@ -7,15 +7,19 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "runtime/stop_request.h"
 #include "runtime/text_file.h"
+#include "runtime/windows/control_events.h"
 #include "runtime/windows/handles.h"
 #include "runtime/windows/wide_name.h"
 #include "tests/support/board_fixture.h"
 #include "tests/support/dos_error_printer.h"
+#include "tests/windows/import_patch.h"
 
 namespace quill {
 namespace {
@@ -209,6 +213,167 @@ TEST_F(WindowsFiles, AReadThatWaitsOnAPipeAsStandardInputEndsWhenTheBreakKeyIsPr
   breakRequested = 0;
   CloseHandle(writeEnd);
   CloseHandle(readEnd);
+}
+
+// Stand-ins for the calls that the control handler can cancel: each takes
+// the break as the handler does (it records the request, wakes the main
+// thread and cancels its call) and then fails as a cancelled call fails.
+void TakeTheBreakAndCancel() {
+  OnControlEvent(CTRL_C_EVENT);
+  SetLastError(ERROR_OPERATION_ABORTED);
+}
+HANDLE WINAPI CancelledCreateFile(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD,
+                                  HANDLE) {
+  TakeTheBreakAndCancel();
+  return INVALID_HANDLE_VALUE;
+}
+BOOL WINAPI CancelledOnHandle(HANDLE) {
+  TakeTheBreakAndCancel();
+  return FALSE;
+}
+BOOL WINAPI CancelledInformationEx(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD) {
+  TakeTheBreakAndCancel();
+  return FALSE;
+}
+BOOL WINAPI CancelledInformation(HANDLE, LPBY_HANDLE_FILE_INFORMATION) {
+  TakeTheBreakAndCancel();
+  return FALSE;
+}
+BOOL WINAPI CancelledWrite(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) {
+  TakeTheBreakAndCancel();
+  return FALSE;
+}
+
+TextFile theList;
+TextFile theListing;
+
+// A break that cancels a call of the files seam, wherever it is made, is
+// the break: the stop is left pending, and the end takes it as the break key
+// (255). It is never a hardware failure (162), nor the list's error.
+TEST_F(WindowsFiles, ACallThatTheBreakCancelsIsTheBreakWhereverItIsMade) {
+  board_.Write("listing", "line\r\n");
+  board_.Write("pcbfiles.lst", "old list\r\n");
+  using Call = std::pair<const char*, void*>;
+  const Call createFile{"CreateFileW", reinterpret_cast<void*>(CancelledCreateFile)};
+  const std::vector<Call> identity{
+      {"GetFileInformationByHandleEx", reinterpret_cast<void*>(CancelledInformationEx)},
+      {"GetFileInformationByHandle", reinterpret_cast<void*>(CancelledInformation)}};
+  struct Case {
+    const char* what;
+    std::vector<Call> cancelled;
+    void (*before)();  // made for real
+    void (*during)();  // made with the calls cancelled
+  };
+  const Case cases[] = {
+      {"the open of a listing", {createFile}, [] {}, [] { OpenRead(theListing, "listing"); }},
+      {"the open of the list", {createFile}, [] {}, [] { OpenWrite(theList, "pcbfiles.lst"); }},
+      {"the cut of the list",
+       {{"SetEndOfFile", reinterpret_cast<void*>(CancelledOnHandle)}},
+       [] { OpenWrite(theList, "pcbfiles.lst"); },
+       [] { CutText(theList); }},
+      {"a write of the list",
+       {{"WriteFile", reinterpret_cast<void*>(CancelledWrite)}},
+       [] {
+         OpenWrite(theList, "pcbfiles.lst");
+         WriteLine(theList, {"line"});
+       },
+       [] { CloseText(theList); }},
+      {"the flush of the list as it is closed",
+       {{"FlushFileBuffers", reinterpret_cast<void*>(CancelledOnHandle)}},
+       [] { OpenWrite(theList, "pcbfiles.lst"); },
+       [] { CloseText(theList); }},
+      {"the look at an open listing's identity", identity,
+       [] {
+         OpenWrite(theList, "pcbfiles.lst");
+         OpenRead(theListing, "listing");
+       },
+       [] { MayBeSameFile(theListing, theList); }},
+      {"the open that looks at a listing's name",
+       {createFile},
+       [] { OpenWrite(theList, "pcbfiles.lst"); },
+       [] { MayBeNamedFile(theList, "listing"); }},
+      {"the look at the file a listing's name opens", identity,
+       [] { OpenWrite(theList, "pcbfiles.lst"); }, [] { MayBeNamedFile(theList, "listing"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    ASSERT_EQ(pendingIoResult, DosError::None);
+    {
+      std::vector<std::unique_ptr<testing::ImportPatch>> patches;
+      for (const auto& [name, standIn] : c.cancelled) {
+        patches.push_back(std::make_unique<testing::ImportPatch>(name, standIn));
+        ASSERT_TRUE(patches.back()->patched()) << name;
+      }
+      c.during();
+    }
+    EXPECT_EQ(pendingIoResult, DosError::StopPending);
+    EXPECT_NE(breakRequested, 0) << "the stand-in was never called";
+    breakRequested = 0;
+    if (wakeEvent != nullptr) ResetEvent(wakeEvent);
+    for (TextFile* file : {&theList, &theListing}) {
+      pendingIoResult = DosError::None;
+      if (file->mode != FileMode::Closed) CloseText(*file);
+    }
+    pendingIoResult = DosError::None;
+  }
+}
+
+// A cancel that no stop request made is nobody's: a failure as any other,
+// which the program reports, never a request it would wait to act on.
+TEST_F(WindowsFiles, ACancelWithoutARequestIsAFailure) {
+  {
+    const testing::ImportPatch open(
+        "CreateFileW", reinterpret_cast<void*>(+[](LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES,
+                                                   DWORD, DWORD, HANDLE) -> HANDLE {
+          SetLastError(ERROR_OPERATION_ABORTED);
+          return INVALID_HANDLE_VALUE;
+        }));
+    ASSERT_TRUE(open.patched());
+    EXPECT_EQ(OpenError("listing"), DosError::HardwareFailure);
+  }
+}
+
+// The clock as a share that answers slowly makes it: each refused open
+// takes a second.
+LONGLONG slowShareTicks = 0;
+int sharedOpens = 0;
+void* realCounter = nullptr;
+BOOL WINAPI CounterWithSlowShare(LARGE_INTEGER* now) {
+  const BOOL read = reinterpret_cast<BOOL(WINAPI*)(LARGE_INTEGER*)>(realCounter)(now);
+  now->QuadPart += slowShareTicks;
+  return read;
+}
+HANDLE WINAPI SlowShareRefusal(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  slowShareTicks += frequency.QuadPart;
+  ++sharedOpens;
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return INVALID_HANDLE_VALUE;
+}
+
+// The wait for a list that a reader holds lasts its 10 s by the clock, not
+// a count of tries: where each refused open takes a second, about ten tries
+// (a count of a hundred would wait a hundred seconds), and then DOS's
+// number for a file another holds.
+TEST_F(WindowsFiles, TheWaitForAHeldListIsCountedInTimeNotInTries) {
+  testing::ImportPatch counter("QueryPerformanceCounter",
+                               reinterpret_cast<void*>(CounterWithSlowShare));
+  ASSERT_TRUE(counter.patched());
+  realCounter = counter.original();
+  slowShareTicks = 0;
+  sharedOpens = 0;
+  DosError error = DosError::None;
+  {
+    const testing::ImportPatch open("CreateFileW", reinterpret_cast<void*>(SlowShareRefusal));
+    ASSERT_TRUE(open.patched());
+    OpenedFile opened;
+    error = OpenFileForWriting("pcbfiles.lst", opened).error;
+  }
+  EXPECT_EQ(error, DosError::AccessDenied);
+  EXPECT_GE(sharedOpens, 5) << "tried again while the 10 s lasted";
+  EXPECT_LE(sharedOpens, 11) << "each try took a second: no more than 10 s of them";
 }
 
 }  // namespace

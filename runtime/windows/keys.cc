@@ -49,6 +49,7 @@ enum class KeyWait : std::uint8_t {
   Stop,      // a stop was requested
   KeyDown,   // a key that gives a character waits: the read takes it
   Released,  // a character came on a key's release (Alt+Numpad, a paste): `character`
+  Failed,    // the console could not be waited on or looked at: GetLastError tells
 };
 
 // Whether a key's release carries a character to type: only where the
@@ -69,8 +70,11 @@ bool ReleaseCarriesACharacter(const KEY_EVENT_RECORD& key) {
 // Waits until the console input holds a key that gives a character, or a
 // stop is requested. Other input (a plain key's release, a cursor key, the
 // mouse, focus and size events), which the read would pass over while it
-// blocks, is taken out of the way. A console that cannot be waited on is
-// left to the read.
+// blocks, is taken out of the way. A console that cannot be waited on is a
+// failure, never a read left to block: a read that waits is not cut short
+// by the handler everywhere (Windows 7's console reads are no I/O that
+// CancelSynchronousIo reaches), and a close would then meet Windows' own
+// kill with the list's last block unwritten.
 KeyWait WaitForKeyOrStop(HANDLE input, wchar_t& character) {
   for (;;) {
     if (StopRequested()) return KeyWait::Stop;
@@ -78,17 +82,23 @@ KeyWait WaitForKeyOrStop(HANDLE input, wchar_t& character) {
     const DWORD woken =
         WaitForMultipleObjects(wakeEvent != nullptr ? 2 : 1, handles, FALSE, INFINITE);
     if (woken == WAIT_OBJECT_0 + 1) continue;  // the handler: the flags say why
-    if (woken != WAIT_OBJECT_0) return KeyWait::KeyDown;
+    if (woken != WAIT_OBJECT_0) {
+      // WAIT_FAILED tells its error; any other answer is none a wait with
+      // no timeout gives.
+      if (woken != WAIT_FAILED) SetLastError(ERROR_INVALID_HANDLE);
+      return KeyWait::Failed;
+    }
     INPUT_RECORD record{};
     DWORD count = 0;
-    if (!PeekConsoleInputW(input, &record, 1, &count) || count == 0) return KeyWait::KeyDown;
+    if (!PeekConsoleInputW(input, &record, 1, &count)) return KeyWait::Failed;
+    if (count == 0) continue;  // taken meanwhile
     const bool key = record.EventType == KEY_EVENT;
     if (key && record.Event.KeyEvent.bKeyDown != 0 &&
         record.Event.KeyEvent.uChar.UnicodeChar != 0) {
       pressedKeys.Press(record.Event.KeyEvent.wVirtualKeyCode);
       return KeyWait::KeyDown;
     }
-    if (!ReadConsoleInputW(input, &record, 1, &count)) return KeyWait::KeyDown;
+    if (!ReadConsoleInputW(input, &record, 1, &count)) return KeyWait::Failed;
     if (key && ReleaseCarriesACharacter(record.Event.KeyEvent)) {
       character = record.Event.KeyEvent.uChar.UnicodeChar;
       return KeyWait::Released;
@@ -96,31 +106,41 @@ KeyWait WaitForKeyOrStop(HANDLE input, wchar_t& character) {
   }
 }
 
-}  // namespace
+// Whether the last key read was a CR (see ReadTerminalKey).
+bool afterCarriageReturn = false;
 
-FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
+// Whether the console reads whole lines: a console input that the run could
+// not set to keys one at a time (cmd's "< CON" opens it for reading only)
+// keeps its own mode, in which Enter comes as CR LF.
+bool ReadsWholeLines(HANDLE input) {
+  DWORD mode = 0;
+  return GetConsoleMode(input, &mode) && (mode & ENABLE_LINE_INPUT) != 0;
+}
+
+// One key read: the wait, then the key that it found.
+FileOutcome ReadOneKey(FileHandle handle, TerminalKey& key) {
   // A break that came between two keys, or just before the read: the
   // handler's cancel finds no read to cut short, so the wait for a key is
   // made together with the handler's event.
   wchar_t released = 0;
   const KeyWait waited = WaitForKeyOrStop(ToHandle(handle), released);
   if (waited == KeyWait::Stop) return {FileStatus::Interrupted, DosError::None, 0};
+  if (waited == KeyWait::Failed) return FailedCall(GetLastError());
   wchar_t units[2] = {released, 0};
   DWORD count = 1;
   const BOOL read =
       waited == KeyWait::Released || ReadConsoleW(ToHandle(handle), units, 1, &count, nullptr);
-  // Ctrl-C ends a read that waits without a key: the break's to act upon.
-  if (!read && GetLastError() == ERROR_OPERATION_ABORTED) {
-    return {FileStatus::Interrupted, DosError::None, 0};
-  }
-  if (!read) return {FileStatus::Failed, DosErrorFromWindows(GetLastError()), 0};
-  if (count == 0) {
-    // A read of nothing is how the console gives Ctrl-C, and its handler
-    // runs on a thread of its own, maybe not yet: a moment for it (it sets
-    // the event) before the nothing is taken as the end of the input.
+  // Ctrl-C ends a read that waits without a key, as the handler's cancel
+  // or as a read of nothing, and the handler runs on a thread of its own,
+  // maybe not yet: a moment for it (it sets the event) before the answer is
+  // taken for what it says, the end of the input or a failure.
+  const DWORD error = read ? ERROR_SUCCESS : GetLastError();
+  if (!read && error != ERROR_OPERATION_ABORTED) return FailedCall(error);
+  if (count == 0 || !read) {
     if (!StopRequested() && wakeEvent != nullptr)
       WaitForSingleObject(wakeEvent, BreakHandlerWaitMs);
     if (StopRequested()) return {FileStatus::Interrupted, DosError::None, 0};
+    if (!read) return FailedCall(error);
     return {};
   }
   char32_t character = units[0];
@@ -132,6 +152,23 @@ FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   key = TerminalKey{character, true};
   return {FileStatus::Done, DosError::None, 1};
 }
+
+}  // namespace
+
+// The LF that the console's line input puts after an Enter's CR is that
+// Enter's, and no key of its own: the line is ended once, as Enter ends it
+// where the keys come one at a time.
+FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
+  for (;;) {
+    const FileOutcome read = ReadOneKey(handle, key);
+    if (read.status != FileStatus::Done || read.count == 0) return read;
+    const bool lineFeedOfEnter =
+        key.value == U'\n' && afterCarriageReturn && ReadsWholeLines(ToHandle(handle));
+    afterCarriageReturn = key.value == U'\r';
+    if (!lineFeedOfEnter) return read;
+  }
+}
+
 
 // A console started without a window (CREATE_NO_WINDOW, as schedulers
 // start programs) has a keyboard no one can reach. The console's own state

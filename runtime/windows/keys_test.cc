@@ -13,6 +13,7 @@
 #include "runtime/terminal.h"
 #include "runtime/windows/control_events.h"
 #include "runtime/windows/handles.h"
+#include "tests/windows/import_patch.h"
 
 namespace quill {
 namespace {
@@ -177,6 +178,45 @@ TEST_F(WindowsConsoleKeys, AKeysReleaseIsNoKeyWaitingAndABreakEndsTheWait) {
   windows.join();
   CloseHandle(done);
   EXPECT_EQ(waited.status, FileStatus::Interrupted);
+}
+
+// Every read of the console is made on a wait together with the break's
+// event: where the console cannot be waited on or looked at, the read
+// fails with that call's error, and is never left to a read that blocks
+// (which the handler's cancel does not end on every Windows). A key waits
+// in the input all along, so that a read that is made anyway returns it.
+TEST_F(WindowsConsoleKeys, AConsoleThatCannotBeWaitedOnFailsTheReadAndNeverBlocksIt) {
+  struct Case {
+    const char* call;
+    void* standIn;
+  };
+  const Case cases[] = {
+      {"WaitForMultipleObjects",
+       reinterpret_cast<void*>(+[](DWORD, const HANDLE*, BOOL, DWORD) -> DWORD {
+         SetLastError(ERROR_INVALID_HANDLE);
+         return WAIT_FAILED;
+       })},
+      {"PeekConsoleInputW",
+       reinterpret_cast<void*>(+[](HANDLE, PINPUT_RECORD, DWORD, LPDWORD) -> BOOL {
+         SetLastError(ERROR_INVALID_HANDLE);
+         return FALSE;
+       })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    FlushConsoleInputBuffer(input_);
+    const INPUT_RECORD typed[] = {Key(true, 'A', L'a'), Key(false, 'A', L'a')};
+    Deliver(typed, 2);
+    TerminalKey key;
+    FileOutcome read;
+    {
+      const testing::ImportPatch patch(c.call, c.standIn);
+      ASSERT_TRUE(patch.patched());
+      read = ReadTerminalKey(FromHandle(input_), key);
+    }
+    EXPECT_EQ(read.status, FileStatus::Failed);
+    EXPECT_EQ(ErrorNumber(read.error), ERROR_INVALID_HANDLE);
+  }
 }
 
 }  // namespace

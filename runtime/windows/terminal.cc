@@ -1,6 +1,6 @@
 // The terminal seam on Windows: the console's modes, its size and its
-// writes, and a monotonic clock. The control events are in control_events.cc,
-// the screen is painted through console_painter.
+// writes. The control events are in control_events.cc, the screen is
+// painted through console_painter, the clock is clock.cc's.
 #include "runtime/terminal.h"
 
 #include <windows.h>
@@ -8,7 +8,6 @@
 #include "runtime/painter.h"
 #include "runtime/terminal_restore.h"
 #include "runtime/text_mode.h"
-#include "runtime/windows/clock.h"
 #include "runtime/windows/console_painter.h"
 #include "runtime/windows/control_events.h"
 #include "runtime/windows/error_table.h"
@@ -80,7 +79,7 @@ FileOutcome WriteEcho(HANDLE screen, const char* bytes, std::size_t count) {
   DWORD written = 0;
   if (taken > 0 && (length <= 0 || !WriteConsoleW(screen, characters, static_cast<DWORD>(length),
                                                   &written, nullptr))) {
-    return {FileStatus::Failed, DosErrorFromWindows(GetLastError(), IoDirection::Write), 0};
+    return FailedCall(GetLastError(), IoDirection::Write);
   }
   return {FileStatus::Done, DosError::None, static_cast<std::uint32_t>(taken)};
 }
@@ -140,14 +139,6 @@ bool WaitUntilTerminalTakes(FileHandle, int&) { return true; }
 // give no characters at all): an Escape key is always one of its own.
 FileStatus TerminalKeyWaiting(FileHandle, int) { return FileStatus::NotReady; }
 
-std::int64_t MonotonicUs() {
-  LARGE_INTEGER frequency{};
-  LARGE_INTEGER now{};
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return MicrosecondsFromTicks(now.QuadPart, frequency.QuadPart);
-}
-
 // The console's writes never block as a stopped terminal's do. A session
 // on standard input's console (standard output redirected) is the
 // keyboard's alone: the keys are echoed on the console's own screen.
@@ -163,7 +154,13 @@ FileHandle BeginTerminalSession(FileHandle handle) {
   if (session.haveInputMode) session.input = input;
   ClearRestorePlace();
   session.active = true;
-  ApplyInputMode();
+  // A console input that may be read but not set (cmd's "< CON" opens it
+  // for reading only) keeps its own mode: the run goes on in it, and the
+  // end has nothing to give back.
+  if (session.haveInputMode && !SetConsoleMode(session.input, RunInputMode())) {
+    session.haveInputMode = false;
+    session.input = INVALID_HANDLE_VALUE;
+  }
   SetUnhandledExceptionFilter(OnFault);
   if (keyboardOnly) {
     session.echo =

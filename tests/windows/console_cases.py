@@ -169,6 +169,36 @@ def case_keys_with_output_redirected(board):
     expect_equal(transcript[2], "Finished!  Wrote to pcbfiles.lst.", "the row after it")
 
 
+def case_keys_from_con_redirected(board):
+    # cmd's "< CON" gives standard input as the console opened for reading
+    # only: its mode cannot be set. The run types in the console's own mode
+    # (its line input, its echo) and ends as a run ends, with nothing to give
+    # back that it never changed: exit 0, the list and the transcript whole.
+    write(board, "pcbfile.cfg", b"\r\nTyped\r\n")
+    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    session = Tmux(board, f"'{ARGS.wine}' cmd /c \"{program} < CON > run.log\"")
+    try:
+        deadline = time.monotonic() + 30
+        while not os.path.exists(os.path.join(board, "pcbfiles.lst")) and \
+                time.monotonic() < deadline:
+            time.sleep(0.1)
+        time.sleep(1)
+        session.tmux("send-keys", "abc", "Enter")
+        time.sleep(0.5)
+        session.tmux("send-keys", "C-z", "Enter")
+        code = session.exit_code(timeout_s=30)
+        screen = session.screen()
+    finally:
+        session.close()
+    transcript = read(board, "run.log")
+    expect_equal(code, 0, f"exit code (transcript {transcript!r}, screen {screen})")
+    expect(b"Runtime error" not in transcript, f"no runtime error: {transcript!r}")
+    expect_equal(read(board, "pcbfiles.lst"), heading(b"Typed") + b"abc\r\n", "list")
+    expect(transcript.endswith(b"Finished!  Wrote to pcbfiles.lst.\n") or
+           b"Finished!  Wrote to pcbfiles.lst." in transcript,
+           f"the transcript to its end: {transcript!r}")
+
+
 def case_console_closed(board):
     # The console window closed while a listing is typed at it: the list is
     # written out as far as it got, the screen left with no "^C". (Wine gives

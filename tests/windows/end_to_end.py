@@ -36,6 +36,7 @@ CASES = {
     "list_redirected_by_cmd": batch_cases.case_list_redirected_by_cmd,
     "typed_con": console_cases.case_typed_con,
     "keys_with_output_redirected": console_cases.case_keys_with_output_redirected,
+    "keys_from_con_redirected": console_cases.case_keys_from_con_redirected,
     "console_devices": batch_cases.case_console_devices,
     "list_is_a_listing": batch_cases.case_list_is_a_listing,
     "list_held_by_a_reader": batch_cases.case_list_held_by_a_reader,
