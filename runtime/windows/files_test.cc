@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "runtime/stop_request.h"
+#include "runtime/terminal.h"
 #include "runtime/text_file.h"
 #include "runtime/windows/control_events.h"
 #include "runtime/windows/handles.h"
@@ -374,6 +375,40 @@ TEST_F(WindowsFiles, TheWaitForAHeldListIsCountedInTimeNotInTries) {
   EXPECT_EQ(error, DosError::AccessDenied);
   EXPECT_GE(sharedOpens, 5) << "tried again while the 10 s lasted";
   EXPECT_LE(sharedOpens, 11) << "each try took a second: no more than 10 s of them";
+}
+
+int opensAfterTheBreak = 0;
+HANDLE WINAPI ShareRefusal(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
+  if (breakRequested != 0) ++opensAfterTheBreak;
+  SetLastError(ERROR_SHARING_VIOLATION);
+  return INVALID_HANDLE_VALUE;
+}
+
+// A break during the wait for a held list ends the wait at once, as the
+// handler gives it (the request, then its event), whenever in the wait it
+// comes: the open is cut short, for the end to act on the break.
+TEST_F(WindowsFiles, ABreakDuringTheWaitForAHeldListEndsItAtOnce) {
+  InstallSignalHandlers();
+  ASSERT_NE(wakeEvent, nullptr);
+  for (const int afterMs : {0, 150, 1000}) {
+    SCOPED_TRACE(afterMs);
+    opensAfterTheBreak = 0;
+    const testing::ImportPatch open("CreateFileW", reinterpret_cast<void*>(ShareRefusal));
+    ASSERT_TRUE(open.patched());
+    std::thread handler([afterMs] {
+      Sleep(static_cast<DWORD>(afterMs));
+      OnControlEvent(CTRL_C_EVENT);
+    });
+    OpenedFile opened;
+    const FileOutcome outcome = OpenFileForWriting("pcbfiles.lst", opened);
+    handler.join();
+    EXPECT_EQ(outcome.status, FileStatus::Interrupted);
+    // (One open may begin just as the break comes, between the wait's end and
+    // the open; none after that.)
+    EXPECT_LE(opensAfterTheBreak, 1) << "the list was tried again after the break";
+    breakRequested = 0;
+    ResetEvent(wakeEvent);
+  }
 }
 
 }  // namespace
