@@ -187,6 +187,36 @@ TEST_F(TypedListing, KeysAreEchoedAsTheyAreTypedAndEachTypedListingIsALineInputO
   EXPECT_EQ(screen.RowText(4), "two");
 }
 
+// Every character of code page 437's upper half, typed as the terminal
+// sends it (UTF-8), is stored as its byte, against Python's cp437 codec
+// (0xFF is the no-break space, U+00A0); a line of each half, as a line
+// takes at most 126 keys.
+TEST_F(TypedListing, EveryCharacterOfCodePage437TypedIsStoredAsItsByte) {
+  const ProgramRun codec =
+      RunShell(board_.path(),
+               "python3 -c \"import sys; sys.stdout.buffer.write(bytes(range(0x80, "
+               "0x100)).decode('cp437').encode('utf-8'))\"");
+  ASSERT_EQ(codec.exitCode, 0) << "needs python3";
+  const std::string glyphs = codec.output;
+  const std::size_t half = glyphs.find("\u2514");  // 0xC0
+  ASSERT_NE(half, std::string::npos);
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  for (const std::string& line : {glyphs.substr(0, half), glyphs.substr(half)}) {
+    session.SendKeys("-l " + ShellQuote(line));
+    session.SendKeys("Enter");
+  }
+  session.SendKeys("C-z");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::string bytes;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    bytes += static_cast<char>(byte);
+    if (byte == 0xBF || byte == 0xFF) bytes += "\r\n";
+  }
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + bytes);
+}
+
 TEST_F(TypedListing, BackspaceGoesBackAcrossAWrappedRow) {
   TmuxSession session(board_.path(), "\"$PROGRAM\"");
   ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
