@@ -110,5 +110,27 @@ TEST_F(DosName, ADirectoryThatChangedIsReadAgain) {
             NameLook::FileMissing);
 }
 
+// The names kept are each their own directory's: among many directories,
+// every other one holding a name that the rest lack, a look in one that
+// lacks it finds nothing, however the kept names of the others lie in the
+// index, read afresh or answered from what was kept.
+TEST_F(DosName, ANameKeptForOneDirectoryNeverAnswersForAnother) {
+  constexpr int Directories = 200;
+  for (int i = 0; i < Directories; ++i) {
+    const std::string directory = "d" + std::to_string(i) + "/";
+    for (int pad = 0; pad < 5; ++pad) board_.Write(directory + "pad" + std::to_string(pad), "");
+    if (i % 2 == 0) board_.Write(directory + "f.lst", "");
+  }
+  for (const char* pass : {"read", "kept"}) {
+    for (int i = 0; i < Directories; ++i) {
+      const std::string name = "D" + std::to_string(i) + "\\F.LST";
+      char resolved[80] = {};
+      EXPECT_EQ(ResolveDosName(name.c_str(), resolved, sizeof resolved).look,
+                i % 2 == 0 ? NameLook::Found : NameLook::FileMissing)
+          << name << " (" << pass << ")";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quill
