@@ -99,6 +99,38 @@ TEST(ConsoleTranscript, IsPlainTextRowByRowWithoutEscapeSequences) {
   EXPECT_EQ(dir.Read("out"), expected);
 }
 
+// A blank row goes into the transcript only once text follows it: rows
+// between two texts are kept, also those that scrolled off the model while
+// they waited, and a run that ends below blank rows leaves none at the end.
+TEST(ConsoleTranscript, BlankRowsAreHeldUntilTextFollows) {
+  struct Case {
+    const char* what;
+    int blanksBetween;  // blank lines after the first text
+    bool textAfter;     // and a text after them
+  };
+  const Case cases[] = {
+      {"blank rows between two texts", 3, true},
+      {"blank rows that scrolled off while held", 30, true},
+      {"blank rows at the end", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    OpenedFile opened;
+    ASSERT_EQ(OpenFileForWriting((dir / "out").c_str(), opened).status, FileStatus::Done);
+    StartTextFiles();
+    StartConsoleFor(ConsoleMode::Transcript, opened.handle, 25);
+    WriteLine(console, "first");
+    for (int i = 0; i < c.blanksBetween; ++i) WriteLine(console, "");
+    if (c.textAfter) WriteText(console, "last");
+    CloseConsole();
+    CloseFileHandle(opened.handle, IoDirection::Write);
+    const std::string expected =
+        c.textAfter ? "first\n" + std::string(c.blanksBetween, '\n') + "last\n" : "first\n";
+    EXPECT_EQ(dir.Read("out"), expected);
+  }
+}
+
 #if QUILL_LINUX_TESTS  // Linux only: a closed pipe, SIGINT and other signals
 TEST(ConsoleTranscript, AWriteThatFailsIsAnErrorNumber) {
   int pipeEnds[2];
