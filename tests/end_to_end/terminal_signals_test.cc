@@ -253,6 +253,37 @@ TEST_F(TerminalSignals, AnEndingSignalDuringAPauseEndsTheRunWithNoFurtherDrawing
   ExpectText(screen, 32, 5, U"QUAB[VLX].[GOP]", DarkGrey);
 }
 
+// A new size (SIGWINCH) or a return to the foreground (SIGCONT) that comes
+// during a pause is drawn during that pause, not only at the next write
+// statement: in the trace, the pause cut short by the signal is followed by
+// the drawing, before the rest of the pause is slept.
+TEST_F(TerminalSignals, ANewSizeOrAReturnDuringAPauseIsDrawnDuringThePause) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  UseRealPauses();
+  board_.Write("pcbfile.cfg", "");
+  for (const char* signal : {"SIGWINCH", "SIGCONT"}) {
+    SCOPED_TRACE(signal);
+    TmuxSession session(board_.path(),
+                        std::string("ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.out -e "
+                                    "trace=clock_nanosleep,write -e "
+                                    "inject=clock_nanosleep:error=EINTR:signal=") +
+                            signal + ":when=3 \"$PROGRAM\"");
+    ASSERT_EQ(session.WaitForExit(), 0);
+    std::istringstream trace(board_.Read("trace.out"));
+    std::string line;
+    while (std::getline(trace, line) && line.find("(INJECTED)") == std::string::npos) {
+    }
+    ASSERT_FALSE(trace.eof()) << "the pause was never cut short";
+    std::string next;
+    while (std::getline(trace, next) && next.starts_with("---")) {
+    }
+    // (The console writes through a descriptor of its own.)
+    EXPECT_TRUE(next.starts_with("write(")) << "after the cut-short pause: " << next;
+    const TerminalCapture screen = session.Capture();
+    EXPECT_EQ(screen.RowText(5), std::string(31, ' ') + "QUAB[VLX].[GOP]");
+  }
+}
+
 // Ctrl-Z leaves the terminal as the screen now stands: colours reset and the
 // cursor on a fresh line below the last row in use, where the shell writes.
 TEST_F(TerminalSignals, CtrlZLeavesTheShellAFreshLineBelowTheScreenAsItStands) {

@@ -352,6 +352,27 @@ TEST_F(TypedListing, WithTheTranscriptRedirectedTheKeyboardIsStillTheDosKeyboard
   EXPECT_EQ(session.SettingsAfter(), session.SettingsBefore());
 }
 
+// With the transcript redirected, a new size of the keyboard's terminal
+// (SIGWINCH) asks for a drawing that there is none of: the request is taken,
+// so the wait for a key goes on waiting instead of spinning, and the keys
+// are typed as before.
+TEST_F(TypedListing, WithTheTranscriptRedirectedANewSizeLeavesTheKeyWaitWaiting) {
+  TmuxSession session(board_.path(), "\"$PROGRAM\" > run.log");
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  const int pid = session.ProgramPid();
+  session.Resize(100, 30);
+  ASSERT_EQ(kill(pid, SIGWINCH), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long long before = ProcessorTicks(pid);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(ProcessorTicks(pid) - before, sysconf(_SC_CLK_TCK) / 10) << "the wait spins";
+  session.SendKeys("-l ok");
+  session.SendKeys("Enter");
+  session.SendKeys("C-z");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "ok\r\n");
+}
+
 // Stopped while a listing is typed (a SIGTSTP from elsewhere: Ctrl-Z is a
 // key of the listing) and given the terminal back reset to the shell's own
 // settings, as an interactive shell leaves it, then taken to the foreground
