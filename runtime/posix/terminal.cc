@@ -53,9 +53,11 @@ Session session;
 // nothing: the time the end of a run waits after a stop request.
 constexpr int RestoreWaitMs = 2000;
 
-// Signal-safe: the sequence formed on the stack, then poll, write and the
-// write timer only. Each write waits first until the terminal takes bytes,
-// and it and the wait take at most what is left of the restore's time.
+// Signal-safe: the sequence formed on the stack, then the clock, poll, write
+// and the write timer only. Each write waits first until the terminal takes
+// bytes, and it and the wait take at most what is left of the restore's
+// time, which the clock counts: the waits do not, as signals cut them
+// short (the timer of the call the handler interrupted goes on arriving).
 void WriteRestoreSequence() {
   const FreshLinePlace place = CurrentRestorePlace();
   if (place.row == 0) return;
@@ -63,18 +65,20 @@ void WriteRestoreSequence() {
   const char* text = sequence;
   auto length = static_cast<std::size_t>(PutFreshLine(sequence, place.row, place.scroll) - text);
   const int target = session.privateWriter >= 0 ? session.privateWriter : session.terminal;
-  int waitLeftMs = RestoreWaitMs;
-  while (length > 0 && waitLeftMs > 0) {
+  const std::int64_t deadlineUs = MonotonicUs() + std::int64_t{RestoreWaitMs} * 1000;
+  for (std::int64_t leftUs = RestoreWaitMs * 1000L; length > 0 && leftUs > 0;
+       leftUs = deadlineUs - MonotonicUs()) {
+    const int leftMs = static_cast<int>((leftUs + 999) / 1000);
     struct pollfd terminal {};
     terminal.fd = target;
     terminal.events = POLLOUT;
-    const int ready = poll(&terminal, 1, 100);
-    waitLeftMs -= 100;
+    const int ready = poll(&terminal, 1, leftMs < 100 ? leftMs : 100);
     if (ready < 0 && errno != EINTR) return;
     if (ready <= 0 || (terminal.revents & POLLOUT) == 0) continue;
     // (Bounded by the time left: room for fewer bytes than these would hold
     // a blocking write in the kernel.)
-    const FileOutcome written = WriteTerminalBytes(target, text, length, waitLeftMs);
+    int writeLeftMs = leftMs;
+    const FileOutcome written = WriteTerminalBytes(target, text, length, writeLeftMs);
     if (written.status == FileStatus::Interrupted || written.status == FileStatus::NotReady) {
       continue;
     }

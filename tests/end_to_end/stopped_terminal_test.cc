@@ -117,5 +117,39 @@ TEST_F(TerminalTakingNothing, CtrlZUnderCtrlSStillStopsTheRun) {
   session.WaitForExit();
 }
 
+// The restore that Ctrl-Z's handler writes before the stop gives a terminal
+// that takes nothing its 2 s: output started again within them (Ctrl-Q after
+// 700 ms), the shell still finds its fresh line, colours reset.
+TEST_F(TerminalTakingNothing, CtrlZUnderCtrlSLeavesTheShellItsFreshLineOnceOutputGoesOn) {
+  board_.Write("a.lst", "x\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}, {"wait.fifo", "A FIFO"}}));
+  TmuxSession session(board_.path(),
+                      "mkfifo wait.fifo; set -m; \"$PROGRAM\"; printf SHELL; sleep 2");
+  ASSERT_TRUE(session.WaitForText("Adding a.lst to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  const int pid = session.ProgramPid();
+  session.SendKeys("C-s");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long long before = ProcessorTicks(pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_LT(ProcessorTicks(pid) - before, sysconf(_SC_CLK_TCK) / 4) << "the restore spins";
+  session.SendKeys("C-q");
+  ASSERT_TRUE(session.WaitForText("SHELL"));
+  const TerminalCapture screen = session.Capture();
+  EXPECT_EQ(screen.RowText(1), "Adding a.lst to pcbfiles.lst") << "the shell wrote over the screen";
+  int shellRow = 0;
+  for (int row = 2; row <= 5 && shellRow == 0; ++row) {
+    if (screen.RowText(row).find("SHELL") != std::string::npos) shellRow = row;
+  }
+  ASSERT_NE(shellRow, 0);
+  const int column = static_cast<int>(screen.RowText(shellRow).find("SHELL")) + 1;
+  EXPECT_EQ(screen.At(column, shellRow).foreground, -1) << "colours reset";
+  kill(pid, SIGTERM);
+  kill(pid, SIGCONT);
+  session.WaitForExit();
+}
+
 }  // namespace
 }  // namespace quill::testing
