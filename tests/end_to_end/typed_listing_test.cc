@@ -374,29 +374,34 @@ TEST_F(TypedListing, WithTheTranscriptRedirectedANewSizeLeavesTheKeyWaitWaiting)
 }
 
 // Stopped while a listing is typed (a SIGTSTP from elsewhere: Ctrl-Z is a
-// key of the listing) and given the terminal back reset to the shell's own
-// settings, as an interactive shell leaves it, then taken to the foreground
-// again with fg: the program puts its typed-input settings back, so keys
-// still come one by one, unechoed, and Ctrl-Z still ends the listing rather
-// than stopping the run.
+// key of the listing; or a SIGSTOP, which the program never sees) and given
+// the terminal back reset to the shell's own settings, as an interactive
+// shell leaves it, then taken to the foreground again with fg: the program
+// puts its typed-input settings back, so keys still come one by one,
+// unechoed, and Ctrl-Z still ends the listing rather than stopping the run.
 TEST_F(TypedListing, BackFromAStopTheKeysAreTypedAsBefore) {
-  TmuxSession session(
-      board_.path(),
-      "set -m; \"$PROGRAM\" & fg >/dev/null; stty sane; touch stopped; fg >/dev/null");
-  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
-  ASSERT_TRUE(session.WaitUntilProgramWaits());
-  ASSERT_EQ(kill(session.ProgramPid(), SIGTSTP), 0);
-  for (int waitedMs = 0; waitedMs < 5000 && !board_.Exists("stopped"); waitedMs += 20) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const int stop : {SIGTSTP, SIGSTOP}) {
+    SCOPED_TRACE(sigabbrev_np(stop));
+    std::filesystem::remove(board_ / "stopped");
+    TmuxSession session(
+        board_.path(),
+        "set -m; \"$PROGRAM\" & fg >/dev/null; stty sane; touch stopped; fg >/dev/null");
+    ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+    ASSERT_TRUE(session.WaitUntilProgramWaits());
+    ASSERT_EQ(kill(session.ProgramPid(), stop), 0);
+    for (int waitedMs = 0; waitedMs < 5000 && !board_.Exists("stopped"); waitedMs += 20) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(board_.Exists("stopped")) << "the run did not stop";
+    ASSERT_TRUE(session.WaitUntilProgramWaits());
+    session.SendKeys("-l ab");
+    ASSERT_TRUE(session.WaitForText("ab", 5000));
+    session.SendKeys("C-z");
+    EXPECT_EQ(session.WaitForExit(5000), 0)
+        << "Ctrl-Z stopped the run: the shell's settings stayed";
+    EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "ab");
+    EXPECT_EQ(session.Capture().RowText(3), "ab") << "each key shown once";
   }
-  ASSERT_TRUE(board_.Exists("stopped")) << "the run did not stop";
-  ASSERT_TRUE(session.WaitUntilProgramWaits());
-  session.SendKeys("-l ab");
-  ASSERT_TRUE(session.WaitForText("ab", 5000));
-  session.SendKeys("C-z");
-  EXPECT_EQ(session.WaitForExit(5000), 0) << "Ctrl-Z stopped the run: the shell's settings stayed";
-  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "ab");
-  EXPECT_EQ(session.Capture().RowText(3), "ab") << "each key shown once";
 }
 
 // With the transcript redirected, a refused key rings the keyboard's own
