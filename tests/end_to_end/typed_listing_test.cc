@@ -311,6 +311,24 @@ TEST_F(TypedListing, AnEscapeWhoseSequenceFollowsWithinTheWaitIsStillACursorKey)
   EXPECT_EQ(terminal.output().find('\a'), std::string::npos) << "a bell: the Escape was alone";
 }
 
+// The terminal's end (its line hung up, with SIGHUP ignored as nohup leaves
+// it) ends the typed input as Ctrl-D does: the keys typed on the line so
+// far are the listing's last line, kept in the list.
+TEST_F(TypedListing, TheTerminalsEndKeepsTheKeysTypedOnTheLine) {
+  PtyProgram terminal(board_.path(), "trap '' HUP; exec \"$PROGRAM\"");
+  for (int waitedMs = 0; waitedMs < 10000; waitedMs += 20) {
+    terminal.Drain(20, 20);
+    if (terminal.output().find("Adding  to pcbfiles.lst") != std::string::npos) break;
+  }
+  ASSERT_TRUE(WaitForProcessState(terminal.pid(), [](char state) { return state == 'S'; }));
+  ASSERT_EQ(write(terminal.master(), "one\rabc", 7), 7);
+  terminal.Drain(100, 1000);
+  terminal.HangUp();
+  // The run goes on without its terminal, and its writes there fail.
+  EXPECT_NE(terminal.WaitForExit(10000), -1);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "one\r\nabc");
+}
+
 // The key the wait for a key saw can be gone by the time it is read:
 // Ctrl-C flushes the terminal's input as it sends SIGINT. Here the wait is
 // made to answer "a key" with SIGINT already on its way (strace) and no

@@ -64,6 +64,11 @@ PtyProgram::~PtyProgram() {
   if (master_ >= 0) close(master_);
 }
 
+void PtyProgram::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
 void PtyProgram::Drain(int quietMs, int timeoutMs) {
   const std::int64_t endMs = NowMs() + timeoutMs;
   for (;;) {

@@ -24,6 +24,10 @@ class PtyProgram {
   PtyProgram& operator=(const PtyProgram&) = delete;
 
   int master() const { return master_; }
+  /// Closes the master, as a terminal emulator's window closes or a modem
+  /// line drops: the slave is hung up (SIGHUP to its session, and reads
+  /// that find its end).
+  void HangUp();
   const std::string& slaveName() const { return slaveName_; }
   /// The shell's process id, which is also its group's.
   pid_t pid() const { return pid_; }
