@@ -101,6 +101,31 @@ TEST_F(Terminal, ThirtyAreasFillTheScreenAndTheAnimationKeepsItsLayoutAtTheBotto
   EXPECT_EQ(screen.RowText(1), "Adding area12.lst to pcbfiles.lst");
 }
 
+// A window made taller during the run than the DOS screen the run started
+// with shows the screen's rows at its top, and the screen scrolls at its
+// own last row, not the window's; the shell's fresh line comes below it.
+TEST_F(Terminal, AWindowTallerThanTheScreenScrollsAtTheScreensLastRow) {
+  AreaList areas{{"", "Typed"}};
+  for (int i = 1; i <= 30; ++i) areas.push_back({"area" + std::to_string(i) + ".lst", "Area"});
+  for (int i = 1; i <= 30; ++i) board_.Write("area" + std::to_string(i) + ".lst", "x\r\n");
+  board_.Write("pcbfile.cfg", ConfigFor(areas));
+  TmuxSession session(board_.path(), "\"$PROGRAM\"; printf SHELL; sleep 2");
+  ASSERT_TRUE(session.WaitForText("Adding  to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.Resize(80, 40);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  session.SendKeys("C-d");
+  ASSERT_TRUE(session.WaitForText("SHELL"));
+  const TerminalCapture screen = session.Capture();
+  ASSERT_EQ(screen.rows.size(), 40u);
+  EXPECT_EQ(screen.RowText(1), "Adding area11.lst to pcbfiles.lst");
+  ExpectText(screen, 1, 20, U"Adding area30.lst to pcbfiles.lst", White);
+  ExpectText(screen, 1, 21, U"Finished!  Wrote to pcbfiles.lst.", White);
+  ExpectText(screen, 32, 25, U"QUAB[VLX].[GOP]", DarkGrey);
+  EXPECT_EQ(screen.RowText(26), "SHELL") << "the shell's fresh line, below the screen";
+  for (int row = 27; row <= 40; ++row) EXPECT_EQ(screen.RowText(row), "") << "row " << row;
+}
+
 // The SGR sequences in `bytes`, in order, each without its ESC [ and m.
 std::vector<std::string> SgrSequences(const std::string& bytes) {
   std::vector<std::string> sequences;
