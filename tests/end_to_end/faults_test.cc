@@ -190,6 +190,39 @@ TEST_F(Faults, ABreakInTheLastPauseEndsTheRunWith255) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "first area\r\n");
 }
 
+// A wait whose hold of every signal fails waits with the mask as it is, and
+// gives back nothing it never read: after the failed hold (made by strace),
+// no mask is set before the next hold. The run goes on as ever.
+TEST_F(Faults, AFailedHoldOfTheSignalsIsNotFollowedByARestore) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  board_.Write("pcbfile.cfg", ConfigFor({{"", "From a pipe"}}));
+  const std::string feed = "(sleep 0.3; printf 'late\\032') | ";
+  const std::string traced =
+      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.out -e trace=rt_sigprocmask,ppoll ";
+  // The hold that goes before the wait for standard input: its number
+  // among the program's changes of the mask.
+  const ProgramRun counted = RunShell(
+      board_.path(), feed + traced +
+                         "\"$PROGRAM\" > /dev/null; "
+                         "awk '/^ppoll/ {exit} /^rt_sigprocmask/ {n++} END {print n}' trace.out");
+  ASSERT_EQ(counted.exitCode, 0) << counted.output;
+  const int hold = std::stoi(counted.output);
+  ASSERT_GT(hold, 0);
+  const ProgramRun run =
+      RunShell(board_.path(), feed + traced + "-e inject=rt_sigprocmask:error=EINVAL:when=" +
+                                  std::to_string(hold) + " \"$PROGRAM\" > /dev/null");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("From a pipe") + "late");
+  const std::string trace = board_.Read("trace.out");
+  const std::size_t failed = trace.find("(INJECTED)");
+  ASSERT_NE(failed, std::string::npos);
+  const std::size_t nextChange = trace.find("rt_sigprocmask(", failed);
+  if (nextChange != std::string::npos) {
+    EXPECT_FALSE(trace.compare(nextChange, 27, "rt_sigprocmask(SIG_SETMASK,") == 0)
+        << "a mask never read was set: " << trace.substr(failed, 300);
+  }
+}
+
 // A title whose read fails is reported at the title's location: the path
 // fills the first 128-byte block, the title's bytes are in the second.
 TEST_F(Faults, AFailedReadOfATitleIsReportedAtTheTitlesLocation) {
