@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/shell_quote.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tmux_screen.h"
 
 namespace quill::testing {
 namespace {
@@ -197,6 +199,49 @@ TEST(TheTerminalGiven, DevTtyOpenedUnderAnotherTerminalGetsTheScreenThere) {
   const std::string onOwn = ReadAvailable(own.master);
   EXPECT_NE(onGiven.find("Finished!  Wrote to pcbfiles.lst."), std::string::npos) << onGiven;
   EXPECT_EQ(onOwn.find("Finished!"), std::string::npos) << onOwn;
+}
+
+// The screen is written through a descriptor of the program's own, opened
+// non-blocking on the same terminal, so that a stopped terminal never holds
+// a write in the kernel; the descriptor the shell shares stays blocking, as
+// the shell and the programs after this one expect.
+TEST(TheTerminalGiven, TheScreenIsWrittenThroughTheProgramsOwnNonBlockingDescriptor) {
+  if (!StraceReachesTheProgram()) GTEST_SKIP() << "needs strace";
+  if (std::system("python3 -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs python3";
+  TempDir board;
+  board.Write("a.lst", "FILE1.ZIP\r\n");
+  board.Write("pcbfile.cfg", ConfigFor({{"a.lst", "A"}}));
+  TmuxSession session(
+      board.path(),
+      "ASAN_OPTIONS=detect_leaks=0 strace -qq -o trace.out -e trace=write,openat,fcntl "
+      "\"$PROGRAM\"; python3 -c 'import fcntl, os; print(\"shared: \" + (\"non-blocking\" if "
+      "fcntl.fcntl(1, fcntl.F_GETFL) & os.O_NONBLOCK else \"blocking\"))'; sleep 2");
+  ASSERT_TRUE(session.WaitForText("shared: "));
+  const TerminalCapture screen = session.Capture();
+  bool sharedBlocking = false;
+  for (int row = 1; row <= 25; ++row) sharedBlocking |= screen.RowText(row) == "shared: blocking";
+  EXPECT_TRUE(sharedBlocking) << "the shell's terminal was left non-blocking";
+  // The program's own descriptor: the terminal opened again, non-blocking,
+  // and moved out of the way of the board's files.
+  std::istringstream trace(board.Read("trace.out"));
+  std::string line;
+  std::string opened;
+  std::string writer;
+  int screenWrites = 0;
+  while (std::getline(trace, line)) {
+    const std::string result = line.substr(line.rfind("= ") + 2);
+    if (line.starts_with("openat(AT_FDCWD, \"/proc/self/fd/1\"") &&
+        line.find("O_NONBLOCK") != std::string::npos) {
+      opened = result;
+    } else if (!opened.empty() && line.starts_with("fcntl(" + opened + ", F_DUPFD")) {
+      writer = result;
+    } else if (line.starts_with("write(") && line.find("Adding a.lst") != std::string::npos) {
+      ++screenWrites;
+      EXPECT_FALSE(writer.empty()) << "the screen written before its own descriptor: " << line;
+      EXPECT_TRUE(line.starts_with("write(" + writer + ",")) << line;
+    }
+  }
+  EXPECT_EQ(screenWrites, 1);
 }
 
 // A descriptor limit gives a run on a terminal the end the same run gives in
