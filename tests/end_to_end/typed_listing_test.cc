@@ -311,6 +311,21 @@ TEST_F(TypedListing, AnEscapeWhoseSequenceFollowsWithinTheWaitIsStillACursorKey)
   EXPECT_EQ(terminal.output().find('\a'), std::string::npos) << "a bell: the Escape was alone";
 }
 
+// A terminal named as a listing (/dev/tty) is a file to read like a FIFO,
+// never refused as a device is: what is typed there, in the terminal's own
+// line input, is the listing, up to the terminal's end of input (Ctrl-D).
+TEST_F(TypedListing, ATerminalNamedAsAListingIsRead) {
+  board_.Write("pcbfile.cfg", ConfigFor({{"/dev/tty", "Tty"}}));
+  TmuxSession session(board_.path(), "\"$PROGRAM\"");
+  ASSERT_TRUE(session.WaitForText("Adding /dev/tty to pcbfiles.lst"));
+  ASSERT_TRUE(session.WaitUntilProgramWaits());
+  session.SendKeys("-l abc");
+  session.SendKeys("Enter");
+  session.SendKeys("C-d");
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Tty") + "abc\n");
+}
+
 // The terminal's end (its line hung up, with SIGHUP ignored as nohup leaves
 // it) ends the typed input as Ctrl-D does: the keys typed on the line so
 // far are the listing's last line, kept in the list.
