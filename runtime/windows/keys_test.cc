@@ -133,6 +133,20 @@ TEST_F(WindowsConsoleKeys, AReleaseTypesOnlyWhereTheConsoleComposesACharacterOnO
        {Key(true, VK_OEM_7, 0), Key(false, VK_OEM_7, 0x00B4), Key(true, 'E', 0x00E9),
         Key(false, 'E', 0x00E9), Key(true, 'B', L'b'), Key(false, 'B', L'b')},
        U"\u00e9b"},
+      // A packet key held down: each repeat of its press types, its one
+      // release does not.
+      {"a packet key held down",
+       {Key(true, VK_PACKET, L'x'), Key(true, VK_PACKET, L'x'), Key(true, VK_PACKET, L'x'),
+        Key(false, VK_PACKET, L'x'), Key(true, 'B', L'b'), Key(false, 'B', L'b')},
+       U"xxxb"},
+      // More keys held at once than the presses kept: the newest are kept,
+      // so a packet pressed then is still known at its release.
+      {"nine keys held, then a packet",
+       {Key(true, '1', L'1'), Key(true, '2', L'2'), Key(true, '3', L'3'), Key(true, '4', L'4'),
+        Key(true, '5', L'5'), Key(true, '6', L'6'), Key(true, '7', L'7'), Key(true, '8', L'8'),
+        Key(true, '9', L'9'), Key(true, VK_PACKET, 0x20AC), Key(false, VK_PACKET, 0x20AC),
+        Key(false, '1', L'1'), Key(false, '9', L'9'), Key(true, 'B', L'b'), Key(false, 'B', L'b')},
+       U"123456789\u20acb"},
   };
   for (const Case& c : cases) {
     FlushConsoleInputBuffer(input_);
