@@ -14,6 +14,7 @@
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
 #include "runtime/windows/handles.h"
+#include "tests/windows/import_patch.h"
 
 namespace quill {
 namespace {
@@ -212,6 +213,56 @@ TEST_F(WindowsConsole, AWindowScrolledBackKeepsTheScreenWhereItIs) {
   const SMALL_RECT smaller{0, 3, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ + 1)};
   ASSERT_TRUE(SetConsoleWindowInfo(buffer_, TRUE, &smaller));
   EXPECT_TRUE(FollowConsoleWindow());
+  EndConsoleDrawing();
+}
+
+// A new window size may move the console's cursor (a buffer that reflows):
+// the painter's record of where it put the cursor is forgotten, and the
+// next Show places it, also at the place it had before.
+TEST_F(WindowsConsole, AfterANewSizeTheCursorIsPlacedAgain) {
+  ASSERT_TRUE(SetConsoleScreenBufferSize(
+      buffer_, COORD{static_cast<SHORT>(columns_), static_cast<SHORT>(rows_ * 2)}));
+  BeginConsoleDrawing(buffer_);
+  consolePainter.Show(3, 5);
+  CONSOLE_SCREEN_BUFFER_INFO information{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
+  const COORD placed = information.dwCursorPosition;
+  // The console moves the cursor as the window changes.
+  ASSERT_TRUE(SetConsoleCursorPosition(buffer_, COORD{0, 0}));
+  const SMALL_RECT smaller{0, 0, static_cast<SHORT>(columns_ - 1), static_cast<SHORT>(rows_ - 2)};
+  ASSERT_TRUE(SetConsoleWindowInfo(buffer_, TRUE, &smaller));
+  ASSERT_TRUE(FollowConsoleWindow());
+  consolePainter.Show(3, 5);
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(buffer_, &information));
+  EXPECT_EQ(information.dwCursorPosition.X, placed.X);
+  EXPECT_EQ(information.dwCursorPosition.Y, placed.Y);
+  EndConsoleDrawing();
+}
+
+// A console call that fails is the run's failure, reported as the first one
+// that failed (here: the drawing's access denied, then the cursor's invalid
+// handle).
+TEST_F(WindowsConsole, TheFirstFailureOfTheConsoleIsTheOneReported) {
+  BeginConsoleDrawing(buffer_);
+  EXPECT_EQ(consolePainter.Failure(), DosError::None);
+  {
+    const testing::ImportPatch drawing(
+        "WriteConsoleOutputW",
+        reinterpret_cast<void*>(+[](HANDLE, const CHAR_INFO*, COORD, COORD, PSMALL_RECT) -> BOOL {
+          SetLastError(ERROR_ACCESS_DENIED);
+          return FALSE;
+        }));
+    const testing::ImportPatch cursor("SetConsoleCursorPosition",
+                                      reinterpret_cast<void*>(+[](HANDLE, COORD) -> BOOL {
+                                        SetLastError(ERROR_INVALID_HANDLE);
+                                        return FALSE;
+                                      }));
+    ASSERT_TRUE(drawing.patched());
+    ASSERT_TRUE(cursor.patched());
+    Paint(1, 1, 0x07, "x");
+    consolePainter.Show(2, 2);
+  }
+  EXPECT_EQ(consolePainter.Failure(), DosError::AccessDenied);
   EndConsoleDrawing();
 }
 
