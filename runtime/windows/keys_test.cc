@@ -233,5 +233,36 @@ TEST_F(WindowsConsoleKeys, AConsoleThatCannotBeWaitedOnFailsTheReadAndNeverBlock
   }
 }
 
+// Ctrl-C comes to a read of the console as a read of nothing, and the
+// control handler runs on a thread of its own, maybe a moment later: that
+// nothing is the break once the handler has run, not the end of the keys.
+TEST_F(WindowsConsoleKeys, CtrlCsReadOfNothingIsTheBreakThoughTheHandlerComesLater) {
+  InstallSignalHandlers();
+  ASSERT_NE(wakeEvent, nullptr);
+  const INPUT_RECORD typed[] = {Key(true, 'A', L'a'), Key(false, 'A', L'a')};
+  Deliver(typed, 2);
+  FileOutcome read;
+  {
+    // The read gives nothing, as the console gives Ctrl-C; the handler
+    // comes 50 ms after.
+    const testing::ImportPatch patch(
+        "ReadConsoleW", reinterpret_cast<void*>(+[](HANDLE, LPVOID, DWORD, LPDWORD count,
+                                                    PCONSOLE_READCONSOLE_CONTROL) -> BOOL {
+          *count = 0;
+          return TRUE;
+        }));
+    ASSERT_TRUE(patch.patched());
+    std::thread handler([] {
+      Sleep(50);
+      OnControlEvent(CTRL_C_EVENT);
+    });
+    TerminalKey key;
+    read = ReadTerminalKey(FromHandle(input_), key);
+    handler.join();
+  }
+  EXPECT_EQ(read.status, FileStatus::Interrupted) << "the nothing was taken as the end";
+  ResetEvent(wakeEvent);
+}
+
 }  // namespace
 }  // namespace quill
