@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
+#include "tests/windows/import_patch.h"
 
 namespace quill {
 namespace {
@@ -50,6 +52,32 @@ INSTANTIATE_TEST_SUITE_P(
                       ControlEventCase{"Logoff", CTRL_LOGOFF_EVENT, FALSE, false},
                       ControlEventCase{"Unknown", 0x7F, FALSE, false}),
     [](const ::testing::TestParamInfo<ControlEventCase>& info) { return info.param.name; });
+
+// The break cancels the call the main thread waits in (a read of a pipe,
+// an open on a share), and records the request first: a call that comes
+// back cancelled is then always seen with its request (error_table).
+std::atomic<DWORD> cancelledThread{0};
+std::atomic<int> requestAtTheCancel{0};
+BOOL WINAPI RecordedCancel(HANDLE thread) {
+  cancelledThread = GetThreadId(thread);
+  requestAtTheCancel = breakRequested.load() | endingSignal.load();
+  return TRUE;
+}
+
+TEST(ControlHandler, ABreakCancelsTheMainThreadsCallOnceTheRequestIsRecorded) {
+  ResetStopRequests();
+  InstallSignalHandlers();
+  const testing::ImportPatch cancel("CancelSynchronousIo", reinterpret_cast<void*>(RecordedCancel));
+  ASSERT_TRUE(cancel.patched());
+  cancelledThread = 0;
+  requestAtTheCancel = 0;
+  std::thread windowsThread([] { OnControlEvent(CTRL_C_EVENT); });
+  windowsThread.join();
+  EXPECT_EQ(cancelledThread, GetCurrentThreadId()) << "the main thread's call is cancelled";
+  EXPECT_NE(requestAtTheCancel, 0) << "cancelled before the request was recorded";
+  ResetStopRequests();
+  if (wakeEvent != nullptr) ResetEvent(wakeEvent);
+}
 
 }  // namespace
 }  // namespace quill
