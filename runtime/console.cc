@@ -73,7 +73,7 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   state.mode = mode;
   state.normalAttribute = normalAttribute;
   ResetScreen(state.screen, rows, state.normalAttribute);
-  state.view = TerminalView{};
+  ResetTerminalView(state.view);
   state.view.rows = state.screen.rows;
   state.view.painter = SequencePainterOn(state.sink);
   state.sink.handle = handle;

@@ -1,11 +1,10 @@
 #include "runtime/console_state.h"
 
-#include "runtime/made_at_start.h"
-
 namespace quill {
 
-// Made when the program starts rather than kept in its data: all but a few
-// bytes of it are zero.
-ConsoleState consoleState = MadeAtStart<ConsoleState>();
+// Made when the program starts, in zeroed memory rather than the program's
+// data: its constructor is no constant expression, and sets only the few
+// fields that start with a value.
+ConsoleState consoleState;
 
 }  // namespace quill

@@ -16,6 +16,11 @@
 namespace quill {
 
 struct ConsoleState {
+  // Made at start-up in zeroed memory: only the fields with initial values
+  // below are set; the screen's rows, the cells the terminal shows and the
+  // sinks' bytes are set as they are used.
+  ConsoleState() {}  // NOLINT(modernize-use-equals-default): not constexpr, nothing zeroed
+
   bool started = false;
   ConsoleMode mode = ConsoleMode::Transcript;
   // The transcript's keyboard: standard input a terminal while standard

@@ -131,6 +131,31 @@ TEST(ConsoleTranscript, BlankRowsAreHeldUntilTextFollows) {
   }
 }
 
+// A console started again draws on a terminal it knows nothing of: a start
+// after a run that scrolled and coloured the screen draws the same bytes as
+// a start after a run that did not, whatever the run before left the view
+// knowing.
+TEST(ConsoleTerminal, AConsoleStartedAgainKnowsNothingOfTheTerminal) {
+  TempDir dir;
+  const auto drawOnce = [&dir](const std::string& name, int lines) {
+    OpenedFile opened;
+    EXPECT_EQ(OpenFileForWriting((dir / name).c_str(), opened).status, FileStatus::Done);
+    StartTextFiles();
+    StartConsoleFor(ConsoleMode::Terminal, opened.handle, 25);
+    for (int line = 0; line < lines; ++line) {
+      SetTextColor(static_cast<std::uint8_t>(9 + line % 6));
+      WriteLine(console, "same");
+    }
+    CloseConsole();
+    CloseFileHandle(opened.handle, IoDirection::Write);
+    return dir.Read(name);
+  };
+  drawOnce("before", 1);
+  const std::string afterAQuietRun = drawOnce("quiet", 1);
+  drawOnce("busy", 40);
+  EXPECT_EQ(drawOnce("again", 1), afterAQuietRun);
+}
+
 #if QUILL_LINUX_TESTS  // Linux only: a closed pipe, SIGINT and other signals
 TEST(ConsoleTranscript, AWriteThatFailsIsAnErrorNumber) {
   int pipeEnds[2];

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "runtime/console.h"
-#include "runtime/made_at_start.h"
 #include "runtime/process_exit.h"
 #include "runtime/stop_request.h"
 #include "runtime/terminal.h"
@@ -15,7 +14,7 @@ namespace quill {
 
 namespace {
 
-OutputSink sink = MadeAtStart<OutputSink>();
+OutputSink sink;  // made at start-up, in zeroed memory: its bytes are not set
 
 // The first transcript failure held back while the list was being written
 // (StopForPendingError); forgotten as the run ends, however it ends.

@@ -32,7 +32,11 @@ struct OutputSink {
   DosError error = DosError::None;  // the first failed write's
   bool stopSeen = false;            // a stop was requested: the writes wait bounded
   std::size_t length = 0;
-  char bytes[16384] = {};
+  char bytes[16384];  // the first `length` of them
+
+  // Its bytes have no value until they are written: a sink made at start-up
+  // costs nothing for them (= default would have OutputSink{} zero them).
+  OutputSink() {}  // NOLINT(modernize-use-equals-default)
 };
 
 void SinkAppend(OutputSink& sink, const char* text, std::size_t length);

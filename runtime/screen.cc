@@ -56,7 +56,7 @@ void ResetScreen(Screen& screen, int rows, std::uint8_t attribute) {
   screen.rows = rows < 1 ? 1 : (rows > MaxScreenRows ? MaxScreenRows : rows);
   screen.currentAttribute = attribute;
   screen.pendingBells = 0;
-  for (auto& row : screen.cells) FillRow(row, attribute);
+  for (int row = 0; row < screen.rows; ++row) FillRow(screen.cells[row], attribute);
   FillRow(screen.scrolledOff, attribute);
   screen.cursorColumn = 1;
   screen.cursorRow = 1;

@@ -17,6 +17,8 @@ struct Screen {
   int cursorRow = 1;
   std::uint8_t currentAttribute = LightGreyOnBlack;
   int pendingBells = 0;  // bells rung since the terminal last heard them
+  // The rows in use (`rows` of them) once ResetScreen has filled them; the
+  // rest are never read.
   Cell cells[MaxScreenRows][ScreenColumns];
   Cell scrolledOff[ScreenColumns];  // the top row that the last scroll pushed out
   // The rows whose cells changed since the renderer last took them (1-based,
@@ -39,7 +41,8 @@ inline bool RowChanged(const Screen& screen, int row) {
   return row >= screen.firstChangedRow && row <= screen.lastChangedRow;
 }
 
-/// Starts an empty screen of `rows` rows (clamped to 1..MaxScreenRows).
+/// Starts an empty screen of `rows` rows (clamped to 1..MaxScreenRows): only
+/// those rows are filled.
 void ResetScreen(Screen& screen, int rows, std::uint8_t attribute);
 
 /// Fills the window with blanks in the current attribute; the cursor goes to

@@ -14,8 +14,10 @@
 
 namespace quill {
 
-/// What the terminal shows, as far as the program drew it.
-struct TerminalView {
+/// What the terminal shows, as far as the program drew it: everything but
+/// the cells it shows, which a fresh view knows nothing of (it clears the
+/// terminal and draws every row before it compares a cell).
+struct TerminalViewState {
   Painter painter;               // how the terminal is drawn on (set before drawing)
   int columns = ScreenColumns;   // the terminal's width
   int rows = DefaultScreenRows;  // the terminal's height
@@ -28,8 +30,19 @@ struct TerminalView {
   // A row whose cells the terminal shows in colours the program did not
   // choose (after a clear or a scroll): every cell of it is drawn.
   bool rowDrawn[MaxScreenRows] = {};
+};
+
+/// The view with the cells the terminal shows, each set as it is drawn (a
+/// row is compared only once rowDrawn says it was drawn whole).
+struct TerminalView : TerminalViewState {
   Cell shown[MaxScreenRows][ScreenColumns];
 };
+
+/// A view as it starts, knowing nothing of the terminal: every field of its
+/// state given its initial value at once, the cells left as they are.
+inline void ResetTerminalView(TerminalView& view) {
+  static_cast<TerminalViewState&>(view) = TerminalViewState{};
+}
 
 /// Brings the terminal up to the screen model, painting (through the view's
 /// painter) only the cells that changed; only the rows the model marks as changed are

@@ -241,6 +241,7 @@ TEST_F(RenderTest, ATallerTerminalShowsTheModelAtItsTopThroughScrolls) {
 
 TEST(Transcript, RowsAreUtf8LinesWithTrailingBlanksTrimmed) {
   Cell row[ScreenColumns];
+  for (Cell& cell : row) cell = Cell{' ', 7};
   row[0] = Cell{0xC9, 7};
   row[1] = Cell{0x1B, 15};
   row[3] = Cell{'x', 7};

@@ -169,7 +169,6 @@ FileOutcome ReadTerminalKey(FileHandle handle, TerminalKey& key) {
   }
 }
 
-
 // A console started without a window (CREATE_NO_WINDOW, as schedulers
 // start programs) has a keyboard no one can reach. The console's own state
 // decides, not the window station's: a session that no desktop shows
