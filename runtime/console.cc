@@ -69,17 +69,17 @@ void StartConsole() {
 }
 
 void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t normalAttribute) {
-  state.started = true;
-  state.mode = mode;
-  state.normalAttribute = normalAttribute;
-  ResetScreen(state.screen, rows, state.normalAttribute);
+  // Every part given its initial value whole, by its own reset: a field
+  // added to any of them starts as it should without a line here.
+  static_cast<ConsoleSettings&>(state) =
+      ConsoleSettings{.started = true, .mode = mode, .normalAttribute = normalAttribute};
+  ResetScreen(state.screen, rows, normalAttribute);
   ResetTerminalView(state.view);
   state.view.rows = state.screen.rows;
   state.view.painter = SequencePainterOn(state.sink);
-  state.sink.handle = handle;
-  state.sink.error = DosError::None;
+  ResetSink(state.sink, handle);
+  ResetSink(state.echo, NoFileHandle);
   ResetStopWait();
-  state.sink.length = 0;
   console = TextFile{};
   console.output = &consoleDevice;
   console.mode = FileMode::Writing;
@@ -87,14 +87,6 @@ void StartConsoleFor(ConsoleMode mode, FileHandle handle, int rows, std::uint8_t
   ResetStopRequests();
   InstallSignalHandlers();
   SetInterruptedWaitHook(RedrawIfRequested);
-  state.sink.stopSeen = false;
-  state.rowsWritten = 0;
-  state.blankRowsHeld = 0;
-  state.transcriptFailureRaised = false;
-  state.keyboardSession = false;
-  state.echo.error = DosError::None;
-  state.echo.length = 0;
-  state.echo.stopSeen = false;
   SetKeyEcho(&consoleEcho);
   if (mode == ConsoleMode::Terminal) {
     state.sink.handle = BeginTerminalSession(handle);

@@ -15,22 +15,15 @@
 
 namespace quill {
 
-struct ConsoleState {
-  // Made at start-up in zeroed memory: only the fields with initial values
-  // below are set; the screen's rows, the cells the terminal shows and the
-  // sinks' bytes are set as they are used.
-  ConsoleState() {}  // NOLINT(modernize-use-equals-default): not constexpr, nothing zeroed
-
+/// The console's own settings and counts, which a start gives their
+/// initial values at once (StartConsoleFor).
+struct ConsoleSettings {
   bool started = false;
   ConsoleMode mode = ConsoleMode::Transcript;
   // The transcript's keyboard: standard input a terminal while standard
   // output is not. Typed keys are echoed to that terminal as they come.
   bool keyboardSession = false;
-  OutputSink echo;
   std::uint8_t normalAttribute = LightGreyOnBlack;
-  Screen screen;
-  TerminalView view;
-  OutputSink sink;
   // The transcript: the model's top rows already in it, and the blank rows
   // after those that the cursor has passed, held back until a row with text
   // follows them (a run that ends below them leaves them out, as the end of
@@ -40,6 +33,20 @@ struct ConsoleState {
   // The error the last write statement left pending was the transcript's
   // (see TakeTranscriptFailure).
   bool transcriptFailureRaised = false;
+};
+
+/// The settings with the parts that have buffers of their own, each reset
+/// whole by its own reset but for what it holds (the screen's rows, the
+/// cells the terminal shows, the sinks' bytes), set as it is used.
+struct ConsoleState : ConsoleSettings {
+  // Made at start-up in zeroed memory: only the fields with initial values
+  // are set, and nothing is zeroed again.
+  ConsoleState() {}  // NOLINT(modernize-use-equals-default): not constexpr, nothing zeroed
+
+  OutputSink echo;
+  Screen screen;
+  TerminalView view;
+  OutputSink sink;
 };
 
 /// The console, program-wide.

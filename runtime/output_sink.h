@@ -27,17 +27,26 @@ inline void ResetStopWait() { stopWaitLeftMs = StopWaitMs; }
 /// write waits first for the terminal to take bytes, out of what is left of
 /// stopWaitLeftMs: a terminal that takes nothing is given up on
 /// (HardwareFailure).
-struct OutputSink {
+struct OutputSinkState {
   FileHandle handle = NoFileHandle;
   DosError error = DosError::None;  // the first failed write's
   bool stopSeen = false;            // a stop was requested: the writes wait bounded
   std::size_t length = 0;
-  char bytes[16384];  // the first `length` of them
+};
 
+struct OutputSink : OutputSinkState {
   // Its bytes have no value until they are written: a sink made at start-up
   // costs nothing for them (= default would have OutputSink{} zero them).
   OutputSink() {}  // NOLINT(modernize-use-equals-default)
+
+  char bytes[16384];  // the first `length` of them
 };
+
+/// The sink started afresh on `handle`: every field of its state given its
+/// initial value at once (nothing buffered, no error), the bytes left.
+inline void ResetSink(OutputSink& sink, FileHandle handle) {
+  static_cast<OutputSinkState&>(sink) = OutputSinkState{.handle = handle};
+}
 
 void SinkAppend(OutputSink& sink, const char* text, std::size_t length);
 void SinkFlush(OutputSink& sink);
