@@ -81,8 +81,12 @@ TEST_F(Faults, TooManyOpenFilesStopsWith4) {
 }
 
 TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWasRead) {
-  // The first listing is a FIFO: the program waits in it, after the
-  // configuration was read, until the test has changed the second listing.
+  // The first listing is a FIFO: the program reads it, after the
+  // configuration and the looks at every listing's name, until the test has
+  // changed the second listing. The test's open of the FIFO for writing
+  // returns only once the program holds it open: a change made before that
+  // could meet the looks halfway (a name missing to its look and there in
+  // its directory), which refuse the run with 2.
   struct Case {
     const char* change;
     int errorNumber;
@@ -93,11 +97,13 @@ TEST_F(Faults, AListingThatVanishesOrTurnsIntoADirectoryAfterTheConfigurationWas
     std::filesystem::remove_all(board_ / "b.lst");
     board_.Write("b.lst", "second\r\n");
     board_.Write("pcbfile.cfg", ConfigFor({{"wait.fifo", "Waits"}, {"b.lst", "B"}}));
-    const ProgramRun run = RunShell(
-        board_.path(), "rc=$(mktemp); mkfifo wait.fifo; { \"$PROGRAM\"; echo $? > \"$rc\"; } & " +
-                           std::string(c.change) +
-                           "; exec 3> wait.fifo; exec 3>&-; wait; rm -f wait.fifo; code=$(cat "
-                           "\"$rc\"); rm \"$rc\"; exit $code");
+    const ProgramRun run =
+        RunShell(board_.path(),
+                 "rc=$(mktemp); mkfifo wait.fifo; { \"$PROGRAM\"; echo $? > \"$rc\"; } & "
+                 "exec 3> wait.fifo; " +
+                     std::string(c.change) +
+                     "; exec 3>&-; wait; rm -f wait.fifo; code=$(cat "
+                     "\"$rc\"); rm \"$rc\"; exit $code");
     EXPECT_EQ(run.exitCode, c.errorNumber) << c.change;
     EXPECT_EQ(FatalLine(run.output), ErrorLine(c.errorNumber)) << c.change;
     EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("Waits")) << c.change;
