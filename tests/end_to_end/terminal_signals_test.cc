@@ -298,14 +298,7 @@ TEST_F(TerminalSignals, CtrlZLeavesTheShellAFreshLineBelowTheScreenAsItStands) {
   ASSERT_TRUE(session.WaitForText("SHELL"));
   const TerminalCapture screen = session.Capture();
   EXPECT_EQ(screen.RowText(1), "Adding a.lst to pcbfiles.lst") << "the shell wrote over the screen";
-  int shellRow = 0;
-  for (int row = 2; row <= 5 && shellRow == 0; ++row) {
-    if (screen.RowText(row).find("SHELL") != std::string::npos) shellRow = row;
-  }
-  ASSERT_NE(shellRow, 0);
-  const std::size_t column = screen.RowText(shellRow).find("SHELL") + 1;
-  EXPECT_EQ(screen.At(static_cast<int>(column), shellRow).foreground, -1) << "colours reset";
-  EXPECT_EQ(screen.At(static_cast<int>(column), shellRow).background, -1) << "colours reset";
+  ExpectShellTextInItsOwnColours(screen, "SHELL", 2, 5);
   kill(pid, SIGTERM);
   kill(pid, SIGCONT);
   session.WaitForExit();

@@ -137,12 +137,8 @@ TEST(Transcript, EveryGlyphOfCodePage437IsShownAsTheDosScreenDrawsIt) {
   const std::string lowGlyphs =
       "\u263A\u263B\u2665\u2666\u2663\u2660\u2642\u2640\u266B\u263C\u25BA\u25C4\u2195"
       "\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2190\u221F\u2194\u25B2\u25BC\u2302";
-  const ProgramRun codec =
-      RunShell(board.path(),
-               "python3 -c \"import sys; sys.stdout.buffer.write(bytes(range(0x80, "
-               "0x100)).decode('cp437').encode('utf-8'))\"");
-  ASSERT_EQ(codec.exitCode, 0) << "needs python3";
-  const std::string highGlyphs = codec.output;
+  const std::string highGlyphs = Cp437UpperHalfByPython(board.path());
+  ASSERT_FALSE(highGlyphs.empty()) << "needs python3";
   const std::size_t half = highGlyphs.find("\u2514");  // 0xC0, the first of the second path
   ASSERT_NE(half, std::string::npos);
   const std::string tail = " to pcbfiles.lst";

@@ -192,12 +192,8 @@ TEST_F(TypedListing, KeysAreEchoedAsTheyAreTypedAndEachTypedListingIsALineInputO
 // (0xFF is the no-break space, U+00A0); a line of each half, as a line
 // takes at most 126 keys.
 TEST_F(TypedListing, EveryCharacterOfCodePage437TypedIsStoredAsItsByte) {
-  const ProgramRun codec =
-      RunShell(board_.path(),
-               "python3 -c \"import sys; sys.stdout.buffer.write(bytes(range(0x80, "
-               "0x100)).decode('cp437').encode('utf-8'))\"");
-  ASSERT_EQ(codec.exitCode, 0) << "needs python3";
-  const std::string glyphs = codec.output;
+  const std::string glyphs = Cp437UpperHalfByPython(board_.path());
+  ASSERT_FALSE(glyphs.empty()) << "needs python3";
   const std::size_t half = glyphs.find("\u2514");  // 0xC0
   ASSERT_NE(half, std::string::npos);
   TmuxSession session(board_.path(), "\"$PROGRAM\"");
@@ -284,17 +280,23 @@ TEST_F(TypedListing, ATerminalMadeNonBlockingCanBeTypedOn) {
   EXPECT_EQ(board_.Read("pcbfiles.lst"), Heading("A") + "x\r\n" + Heading("") + "hi\r\n");
 }
 
+// Whether the run on `terminal` came to the typed listing ("Adding  to
+// pcbfiles.lst" shown) and waits there for a key.
+bool WaitsForTheTypedListing(PtyProgram& terminal) {
+  for (int waitedMs = 0; waitedMs < 10000; waitedMs += 20) {
+    terminal.Drain(20, 20);
+    if (terminal.output().find("Adding  to pcbfiles.lst") != std::string::npos) break;
+  }
+  return WaitForProcessState(terminal.pid(), [](char state) { return state == 'S'; });
+}
+
 // A cursor key's bytes that come apart (a slow link, a busy terminal): the
 // rest of the sequence 20 ms behind its Escape is still the key, dropped
 // whole, where a lone Escape would ring and "[A" be typed. Written straight
 // to a pseudo-terminal of the test's own, with the gap between the writes.
 TEST_F(TypedListing, AnEscapeWhoseSequenceFollowsWithinTheWaitIsStillACursorKey) {
   PtyProgram terminal(board_.path(), "exec \"$PROGRAM\"");
-  for (int waitedMs = 0; waitedMs < 10000; waitedMs += 20) {
-    terminal.Drain(20, 20);
-    if (terminal.output().find("Adding  to pcbfiles.lst") != std::string::npos) break;
-  }
-  ASSERT_TRUE(WaitForProcessState(terminal.pid(), [](char state) { return state == 'S'; }));
+  ASSERT_TRUE(WaitsForTheTypedListing(terminal));
   const auto type = [&](const std::string& bytes, int thenMs) {
     ASSERT_EQ(write(terminal.master(), bytes.data(), bytes.size()),
               static_cast<ssize_t>(bytes.size()));
@@ -331,11 +333,7 @@ TEST_F(TypedListing, ATerminalNamedAsAListingIsRead) {
 // far are the listing's last line, kept in the list.
 TEST_F(TypedListing, TheTerminalsEndKeepsTheKeysTypedOnTheLine) {
   PtyProgram terminal(board_.path(), "trap '' HUP; exec \"$PROGRAM\"");
-  for (int waitedMs = 0; waitedMs < 10000; waitedMs += 20) {
-    terminal.Drain(20, 20);
-    if (terminal.output().find("Adding  to pcbfiles.lst") != std::string::npos) break;
-  }
-  ASSERT_TRUE(WaitForProcessState(terminal.pid(), [](char state) { return state == 'S'; }));
+  ASSERT_TRUE(WaitsForTheTypedListing(terminal));
   ASSERT_EQ(write(terminal.master(), "one\rabc", 7), 7);
   terminal.Drain(100, 1000);
   terminal.HangUp();

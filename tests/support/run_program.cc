@@ -165,6 +165,14 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
   return run;
 }
 
+std::string Cp437UpperHalfByPython(const std::string& directory) {
+  const ProgramRun codec =
+      RunShell(directory,
+               "python3 -c \"import sys; sys.stdout.buffer.write(bytes(range(0x80, "
+               "0x100)).decode('cp437').encode('utf-8'))\"");
+  return codec.exitCode == 0 ? codec.output : std::string();
+}
+
 ProgramRun RunProgram(const std::string& directory) {
   return RunShell(directory, "exec \"$PROGRAM\"");
 }

@@ -66,6 +66,11 @@ ProgramRun RunShell(const std::string& directory, const std::string& shellComman
 /// Runs the program in `directory` with standard output into a file.
 ProgramRun RunProgram(const std::string& directory);
 
+/// The glyphs of code page 437's upper half (0x80 to 0xFF, in order) as
+/// UTF-8, by Python's cp437 codec: a table written apart from the
+/// program's. Empty where python3 cannot be run.
+std::string Cp437UpperHalfByPython(const std::string& directory);
+
 /// In a child about to exec the program: every signal at its default and
 /// none blocked, whatever the test runner was started with (SIGINT ignored
 /// under nohup or as a script's background job), as from a fresh shell.

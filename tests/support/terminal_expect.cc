@@ -21,6 +21,20 @@ void ExpectDosBackgroundFrom(const TerminalCapture& screen, int column, int row)
   }
 }
 
+bool ExpectShellTextInItsOwnColours(const TerminalCapture& screen, const std::string& text,
+                                    int firstRow, int lastRow) {
+  for (int row = firstRow; row <= lastRow; ++row) {
+    const std::size_t at = screen.RowText(row).find(text);
+    if (at == std::string::npos) continue;
+    const int column = static_cast<int>(at) + 1;
+    EXPECT_EQ(screen.At(column, row).foreground, -1) << "colours reset";
+    EXPECT_EQ(screen.At(column, row).background, -1) << "colours reset";
+    return true;
+  }
+  ADD_FAILURE() << text << " is on none of the rows " << firstRow << " to " << lastRow;
+  return false;
+}
+
 void ExpectDefaultColoursFrom(const TerminalCapture& screen, int column, int row) {
   for (int c = column; c <= 80; ++c) {
     EXPECT_EQ(screen.At(c, row).foreground, -1) << "row " << row << " column " << c;

@@ -27,6 +27,12 @@ void ExpectDosBackgroundFrom(const TerminalCapture& screen, int column, int row)
 /// terminal's own colours.
 void ExpectDefaultColoursFrom(const TerminalCapture& screen, int column, int row);
 
+/// The shell's own `text`, written once the program stopped or ended: found
+/// on one of the rows `firstRow` to `lastRow` (the fresh line left for it),
+/// in the terminal's own colours; false, with a failure, where it is not.
+bool ExpectShellTextInItsOwnColours(const TerminalCapture& screen, const std::string& text,
+                                    int firstRow, int lastRow);
+
 /// The code points of UTF-8 `text`.
 std::u32string Utf32(const std::string& text);
 

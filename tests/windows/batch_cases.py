@@ -9,6 +9,7 @@ import zipfile
 from wine_support import (ARGS, CLOSING_TRANSCRIPT, LAST_RUN, Tmux, compare_with_linux_build,
                           config_for,
                           expect, expect_equal, heading, read, run, runtime_error_number,
+                          windows_program,
                           sample_board, up_to_end_of_text, write)
 
 
@@ -56,7 +57,7 @@ def case_closed_standard_streams(board):
     # way: descriptors 0 to 2 closed under Wine would be taken by Wine's own
     # connection to its server, which the handles would then write.)
     _, expected = sample_board(board)
-    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    program = windows_program()
     completed = subprocess.run([ARGS.wine, ARGS.launcher, "--no-standard-handles", program],
                                cwd=board, timeout=60, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -206,7 +207,7 @@ def case_list_redirected_by_cmd(board):
     # the list's own open fails (0003:0001, 5), and an old list read as
     # standard input is left as it was.
     sample_board(board)
-    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    program = windows_program()
     for redirect, shown in ((f"{program} > pcbfiles.lst", "pcbfiles.lst"),
                             (f"{program} < pcbfiles.lst > run.log", "run.log")):
         write(board, "pcbfiles.lst", b"old list\r\n")
@@ -260,7 +261,7 @@ def case_no_window(board):
     # empty and the run ends, as cron's does with /dev/null.
     write(board, "pcbfile.cfg", b"a.lst\r\nA\r\n\r\n")
     write(board, "a.lst", b"first\r\n")
-    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    program = windows_program()
     session = Tmux(board, f"'{ARGS.wine}' '{ARGS.launcher}' '{program}' > run.log")
     try:
         code = session.exit_code(timeout_s=30)

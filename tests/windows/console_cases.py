@@ -5,7 +5,8 @@ import os
 import re
 import time
 
-from wine_support import ARGS, Tmux, expect, expect_equal, heading, read, sample_board, write
+from wine_support import (ARGS, Tmux, expect, expect_equal, heading, read, sample_board,
+                          wait_for_list, windows_program, write)
 
 
 def case_screen(board):
@@ -145,14 +146,10 @@ def case_keys_with_output_redirected(board):
     # (65001 here), a character the code page lacks (the euro sign) is not
     # stored at all, and the transcript holds the row they were typed on.
     write(board, "pcbfile.cfg", b"\r\nTyped\r\n")
-    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    program = windows_program()
     session = Tmux(board, f"'{ARGS.wine}' cmd /c \"chcp 65001 >NUL & {program} > run.log\"")
     try:
-        deadline = time.monotonic() + 30
-        while not os.path.exists(os.path.join(board, "pcbfiles.lst")) and \
-                time.monotonic() < deadline:
-            time.sleep(0.1)
-        time.sleep(1)
+        wait_for_list(board)
         session.tmux("send-keys", "\u00e9\u2591\u20acxy", "BSpace")
         expect(session.wait_for("\u00e9\u2591x"), f"the keys echoed: {session.screen()}")
         echoed = session.screen()
@@ -175,14 +172,10 @@ def case_keys_from_con_redirected(board):
     # (its line input, its echo) and ends as a run ends, with nothing to give
     # back that it never changed: exit 0, the list and the transcript whole.
     write(board, "pcbfile.cfg", b"\r\nTyped\r\n")
-    program = "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+    program = windows_program()
     session = Tmux(board, f"'{ARGS.wine}' cmd /c \"{program} < CON > run.log\"")
     try:
-        deadline = time.monotonic() + 30
-        while not os.path.exists(os.path.join(board, "pcbfiles.lst")) and \
-                time.monotonic() < deadline:
-            time.sleep(0.1)
-        time.sleep(1)
+        wait_for_list(board)
         session.tmux("send-keys", "abc", "Enter")
         time.sleep(0.5)
         session.tmux("send-keys", "C-z", "Enter")

@@ -61,6 +61,21 @@ def read(board, name):
         return source.read()
 
 
+def windows_program():
+    """The program under test as cmd names it: its Unix path on Wine's Z:."""
+    return "Z:" + os.path.abspath(ARGS.program).replace("/", "\\")
+
+
+def wait_for_list(board, timeout_s=30):
+    """Waits until the run in `board` has made its list (its typed listing
+    comes next), then a moment more for the read of the keys to begin."""
+    deadline = time.monotonic() + timeout_s
+    while not os.path.exists(os.path.join(board, "pcbfiles.lst")) and \
+            time.monotonic() < deadline:
+        time.sleep(0.1)
+    time.sleep(1)
+
+
 # What the last run() wrote on standard error, for a case whose exit code
 # is wrong to show.
 LAST_RUN = {"errors": b""}
